@@ -1,0 +1,137 @@
+#include "app/screen_template.h"
+
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "platform/screen.h"
+
+namespace {
+
+using Page = std::array<uint8_t, kTemplateBytes>;
+
+constexpr uint8_t kTopLeft = 0xDA, kTopRight = 0xBF, kBottomLeft = 0xC0, kBottomRight = 0xD9;
+constexpr uint8_t kHorizontal = 0xC4, kVertical = 0xB3;
+constexpr uint8_t kBackground = 0xB1, kShadow = 0xB0;
+
+constexpr void Put(Page& p, int row, int col, uint8_t ch, uint8_t attr) {
+    const int at = ((row - 1) * 80 + (col - 1)) * 2;
+    p[at] = ch;
+    p[at + 1] = attr;
+}
+
+constexpr void Fill(Page& p, int row, int fromCol, int toCol, uint8_t ch, uint8_t attr) {
+    for (int c = fromCol; c <= toCol; ++c) Put(p, row, c, ch, attr);
+}
+
+// Writes text from fromCol and pads with blanks up to toCol, all in attr.
+constexpr void Field(Page& p, int row, int fromCol, int toCol, std::string_view text, uint8_t attr) {
+    for (int c = fromCol; c <= toCol; ++c) {
+        const size_t i = static_cast<size_t>(c - fromCol);
+        Put(p, row, c, i < text.size() ? static_cast<uint8_t>(text[i]) : ' ', attr);
+    }
+}
+
+struct HelpLine {
+    std::string_view key;
+    std::string_view text;
+};
+
+constexpr HelpLine kHelp[] = {
+    {"UP,DOWN", "Cursor up / down"}, {"HOME", "First entry"},      {"END", "Last entry"},
+    {"PGUP", "One page up"},         {"PGDOWN", "One Page down"},  {"ENTER", "Edit area record"},
+    {"SPACE", "Tag/Untag area"},     {"E", "Edit area desc"},      {"C", "Copy area(s)"},
+    {"M", "Move area(s)"},           {"D", "Delete area(s)"},      {"G", "Global changes"},
+    {"INS", "Insert new area"},      {"ESC", "Quit program"},
+};
+
+constexpr void TitleBox(Page& p) {
+    Put(p, 1, 1, kTopLeft, 0x18);
+    Fill(p, 1, 2, 79, kHorizontal, 0x18);
+    Put(p, 1, 80, kTopRight, 0x18);
+    for (int r = 2; r <= 4; ++r) {
+        Put(p, r, 1, kVertical, 0x18);
+        Put(p, r, 2, ' ', 0x18);
+        Put(p, r, 80, kVertical, 0x19);
+    }
+    Field(p, 2, 3, 79, "DAXOR v1.0\xE1 \xFA Jun 16 1996 \xFA Vesperon File Area Manager", 0x1F);
+    Field(p, 3, 3, 79, "Brought to Linux terminals for the sysops who keep their boards alive.", 0x17);
+    Field(p, 4, 3, 23, "Free for sysop use.", 0x17);
+    Field(p, 4, 24, 79, "For use with Vesperon Bulletin Board System v3.0+", 0x1B);
+    Put(p, 5, 1, kBottomLeft, 0x18);
+    Fill(p, 5, 2, 79, kHorizontal, 0x19);
+    Put(p, 5, 80, kBottomRight, 0x19);
+}
+
+constexpr void HelpBox(Page& p) {
+    Put(p, 7, 3, kTopLeft, 0x19);
+    Fill(p, 7, 4, 30, kHorizontal, 0x19);
+    Put(p, 7, 31, kTopRight, 0x19);
+    for (int i = 0; i < 14; ++i) {
+        const int r = 8 + i;
+        Put(p, r, 3, kVertical, 0x19);
+        Put(p, r, 4, ' ', 0x19);
+        Field(p, r, 5, 13, kHelp[i].key, 0x1F);
+        Field(p, r, 14, 30, kHelp[i].text, 0x17);
+        Put(p, r, 31, kVertical, 0x18);
+    }
+    Put(p, 22, 3, kBottomLeft, 0x19);
+    Fill(p, 22, 4, 30, kHorizontal, 0x18);
+    Put(p, 22, 31, kBottomRight, 0x18);
+    for (int r = 8; r <= 22; ++r) Put(p, r, 32, kShadow, 0x07);
+    Fill(p, 23, 5, 32, kShadow, 0x07);
+}
+
+constexpr void ListBox(Page& p, int top, uint8_t interiorAttr) {
+    Put(p, top, 35, kTopLeft, 0x18);
+    Fill(p, top, 36, 77, kHorizontal, 0x18);
+    Put(p, top, 78, kTopRight, 0x18);
+    for (int r = top + 1; r <= top + 6; ++r) {
+        Put(p, r, 35, kVertical, 0x18);
+        Fill(p, r, 36, 77, ' ', interiorAttr);
+        Put(p, r, 78, kVertical, 0x19);
+    }
+    Put(p, top + 7, 35, kBottomLeft, 0x18);
+    Fill(p, top + 7, 36, 77, kHorizontal, 0x19);
+    Put(p, top + 7, 78, kBottomRight, 0x19);
+}
+
+constexpr void StatusLine(Page& p) {
+    Put(p, 25, 1, ' ', 0x17);
+    Field(p, 25, 2, 6, "INFO ", 0x1B);
+    Fill(p, 25, 7, 80, ' ', 0x1F);
+    Put(p, 25, 7, kVertical, 0x1F);
+    Field(p, 25, 9, 25, "NUMBER OF AREAS :", 0x1F);
+    Put(p, 25, 33, kVertical, 0x1F);
+    Field(p, 25, 35, 48, "CURRENT AREA :", 0x1F);
+    Put(p, 25, 56, kVertical, 0x1F);
+    Field(p, 25, 58, 70, "TAGED AREAS :", 0x1F);
+}
+
+constexpr Page BuildTemplate() {
+    Page p{};
+    // Pages 2-4 (and everything page 1 does not draw over) start blank.
+    for (int i = 0; i < kTemplateBytes; i += 2) {
+        p[i] = ' ';
+        p[i + 1] = 0x0E;
+    }
+    for (int r = 6; r <= 24; ++r) Fill(p, r, 1, 80, kBackground, 0x07);
+    TitleBox(p);
+    HelpBox(p);
+    ListBox(p, 7, 0x18);
+    ListBox(p, 15, 0x0E);
+    for (int r = 8; r <= 22; ++r) Put(p, r, 79, kShadow, 0x07);
+    Fill(p, 23, 37, 79, kShadow, 0x07);
+    StatusLine(p);
+    return p;
+}
+
+}  // namespace
+
+// Built by the compiler: the template is fixed data in the program image.
+constinit const std::array<uint8_t, kTemplateBytes> screenTemplate = BuildTemplate();
+
+void ShowScreenTemplate() {
+    // Only page 1 has a place on a terminal; the blank pages stay in the data.
+    std::memcpy(screenMemory, screenTemplate.data(), kScreenBytes);
+}

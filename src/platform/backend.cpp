@@ -1,0 +1,149 @@
+#include "platform/backend.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/backend_internal.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/screen.h"
+#include "platform/terminal.h"
+
+namespace {
+
+enum class Backend { None, Terminal, Headless };
+Backend active = Backend::None;
+
+using Clock = std::chrono::steady_clock;
+Clock::time_point lastPresent;
+// About 30 frames a second: often enough to look live, rarely enough that a
+// progress bar redrawn for every record never waits on the terminal.
+constexpr auto kFrameInterval = std::chrono::milliseconds(33);
+
+std::vector<KeyBatch> script;
+size_t nextBatch = 0;
+std::vector<std::vector<uint8_t>> frames;
+int bells = 0;
+std::string lastIoReport;
+
+void SnapshotFrame() { frames.emplace_back(screenMemory, screenMemory + kScreenBytes); }
+
+std::string IoErrorText(int code) {
+    if (code == 100) return "disk read error";
+    if (code == 101) return "disk write error";
+    return std::strerror(code);
+}
+
+}  // namespace
+
+bool StartTerminalBackend() {
+    if (!TerminalOpen()) return false;
+    active = Backend::Terminal;
+    lastPresent = Clock::now() - kFrameInterval;
+    return true;
+}
+
+void StopTerminalBackend() {
+    if (active != Backend::Terminal) return;
+    TerminalClose();
+    active = Backend::None;
+}
+
+void StartHeadlessBackend(std::vector<KeyBatch> keys) {
+    active = Backend::Headless;
+    script = std::move(keys);
+    nextBatch = 0;
+    frames.clear();
+    bells = 0;
+    lastIoReport.clear();
+    DiscardQueuedKeys();
+}
+
+void StopHeadlessBackend() {
+    if (active == Backend::Headless) active = Backend::None;
+    DiscardQueuedKeys();
+}
+
+bool HeadlessActive() { return active == Backend::Headless; }
+const std::vector<std::vector<uint8_t>>& HeadlessFrames() { return frames; }
+int HeadlessBellCount() { return bells; }
+const std::string& LastIoReport() { return lastIoReport; }
+
+void PresentScreen() {
+    if (active != Backend::Terminal) return;
+    TerminalPresent(screenMemory, WhereY(), WhereX(), CurrentCursorLook());
+    lastPresent = Clock::now();
+}
+
+void PresentScreenIfDue() {
+    if (active != Backend::Terminal) return;
+    if (Clock::now() - lastPresent >= kFrameInterval) PresentScreen();
+}
+
+void FetchKeys(std::deque<uint16_t>& queue, bool wait) {
+    if (active == Backend::Headless) {
+        if (!wait) return;
+        SnapshotFrame();
+        if (nextBatch >= script.size()) {
+            throw KeyScriptExhausted("the program waits for a key the script does not have; screen:\n" +
+                                     GridAsText(screenMemory));
+        }
+        const KeyBatch& batch = script[nextBatch++];
+        queue.insert(queue.end(), batch.begin(), batch.end());
+        return;
+    }
+    if (active == Backend::Terminal) {
+        if (wait) PresentScreen();
+        TerminalReadKeys(wait ? -1 : 0, queue);
+        return;
+    }
+    // No back end (a tool or benchmark that never reads keys): nothing comes.
+    if (wait) {
+        std::fputs("daxor: keyboard read without a terminal\n", stderr);
+        std::exit(1);
+    }
+}
+
+void RingBell() {
+    if (active == Backend::Headless) {
+        ++bells;
+    } else if (active == Backend::Terminal) {
+        TerminalBell();
+    }
+}
+
+void ExitProgram(int code) {
+    if (active == Backend::Headless) throw ProgramExit{code};
+    StopTerminalBackend();
+    std::fflush(stdout);
+    std::exit(code);
+}
+
+void IoFailure(int code, const std::string& fileName) {
+    // The terminal comes back first so that the report lands on the normal
+    // screen and stays readable after the program has gone.
+    StopTerminalBackend();
+    lastIoReport = "daxor: run-time error " + std::to_string(code) + " (" + IoErrorText(code) + ") on " + fileName;
+    if (active != Backend::Headless) std::fprintf(stderr, "%s\n", lastIoReport.c_str());
+    ExitProgram(code);
+}
+
+std::string GridAsText(const uint8_t* grid, bool withAttributes) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (int r = 0; r < kScreenRows; ++r) {
+        const uint8_t* row = grid + r * kScreenCols * 2;
+        for (int c = 0; c < kScreenCols; ++c) out += Cp437ToUtf8(row[c * 2]);
+        out += '\n';
+        if (withAttributes) {
+            for (int c = 0; c < kScreenCols; ++c) {
+                out += hex[row[c * 2 + 1] >> 4];
+                out += hex[row[c * 2 + 1] & 15];
+            }
+            out += '\n';
+        }
+    }
+    return out;
+}

@@ -1,0 +1,64 @@
+// Which back end drives the grid and the keyboard: the real terminal, or a
+// headless one for tests whose keys come from a script. Nothing above the
+// platform knows which one runs.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Starts the real terminal (raw mode, alternate screen, signal handling).
+// Returns false with a message on standard error when there is no terminal.
+bool StartTerminalBackend();
+
+// Puts the terminal back as it was found. Safe to call more than once.
+void StopTerminalBackend();
+
+// Sends the grid's changed cells to the terminal now (no-op headless).
+void PresentScreen();
+
+// Sends them only when the last present is more than about 1/30 s ago, so
+// that an operation redrawing a bar for every record is never held up.
+void PresentScreenIfDue();
+
+// Restores the terminal and ends the program with the code. Headless, it
+// throws ProgramExit instead so that a test sees the code.
+[[noreturn]] void ExitProgram(int code);
+
+// An unexpected input/output failure: terminal restored, a one-line report
+// naming the error and the file on standard error, then the exit code.
+[[noreturn]] void IoFailure(int code, const std::string& fileName);
+
+// ---- headless back end ----
+
+struct ProgramExit {
+    int code;
+};
+
+// Raised when the program waits for a key that the script does not have.
+struct KeyScriptExhausted : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A batch of keys is delivered at once, when the program next blocks on an
+// empty keyboard. Keys of one batch are therefore "typed ahead" of each
+// other; separate batches arrive one wait at a time, as a person types.
+using KeyBatch = std::vector<uint16_t>;
+
+void StartHeadlessBackend(std::vector<KeyBatch> script);
+void StopHeadlessBackend();
+bool HeadlessActive();
+
+// What the screen showed each time the program blocked for a key, oldest
+// first (the frame at index k is what was visible before batch k arrived).
+const std::vector<std::vector<uint8_t>>& HeadlessFrames();
+// Bells rung so far.
+int HeadlessBellCount();
+
+// The grid as 25 lines of text (UTF-8), and optionally each row's
+// attributes as hex pairs beneath it; what a failing screen test prints.
+std::string GridAsText(const uint8_t* grid, bool withAttributes = false);
+
+// The last unexpected-I/O report, kept for tests of the headless back end.
+const std::string& LastIoReport();

@@ -1,0 +1,49 @@
+// The keyboard as a PC BIOS presents it: 16-bit key codes with the scan code
+// in the high byte and the character in the low byte (0 for extended keys).
+#pragma once
+
+#include <cstdint>
+
+// Blocking read of one key as a DOS console does it: a character, or 0
+// followed (on the next call) by the scan code of an extended key.
+uint8_t ReadKey();
+
+// True when a key is waiting. Never blocks.
+bool KeyPressed();
+
+// Blocking read of one keystroke as its 16-bit key code.
+uint16_t WaitKeyCode();
+
+// Blocks until a key is available, without taking it.
+void WaitUntilKeyAvailable();
+
+// Key codes of the keys the program names.
+namespace key {
+constexpr uint16_t Esc = 0x011B;
+constexpr uint16_t Enter = 0x1C0D;
+constexpr uint16_t Tab = 0x0F09;
+constexpr uint16_t Backspace = 0x0E08;
+constexpr uint16_t Space = 0x3920;
+constexpr uint16_t Up = 0x4800;
+constexpr uint16_t Down = 0x5000;
+constexpr uint16_t Left = 0x4B00;
+constexpr uint16_t Right = 0x4D00;
+constexpr uint16_t Home = 0x4700;
+constexpr uint16_t End = 0x4F00;
+constexpr uint16_t PgUp = 0x4900;
+constexpr uint16_t PgDn = 0x5100;
+constexpr uint16_t Ins = 0x5200;
+constexpr uint16_t Del = 0x5300;
+constexpr uint16_t F1 = 0x3B00;
+constexpr uint16_t F10 = 0x4400;
+constexpr uint16_t CtrlY = 0x1519;
+}  // namespace key
+
+// The key code a US PC keyboard gives for a character typed on it (Ctrl
+// combinations as the control characters 1..31 included). 0 for bytes no
+// key produces.
+uint16_t KeyCodeForChar(uint8_t ch);
+
+// The scan code of the key that types a letter or digit with Alt held; 0
+// when the character has none.
+uint8_t AltScanCode(uint8_t ch);

@@ -1,0 +1,30 @@
+// The text screen as memory: an 80 x 25 grid of cells, each a code-page-437
+// character byte followed by an attribute byte, row-major, exactly like PC
+// text memory. Everything above the platform writes here; the back end turns
+// the grid into whatever the real terminal needs.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kScreenRows = 25;
+constexpr int kScreenCols = 80;
+constexpr int kScreenBytes = kScreenRows * kScreenCols * 2;
+
+// The one grid. The PC's colour and monochrome buffers both map onto it.
+extern uint8_t screenMemory[kScreenBytes];
+
+// Video mode as a PC BIOS would report it: 3 is 80 x 25 colour, 7 monochrome.
+// Linux terminals are always treated as colour; the back end renders
+// monochrome itself when the terminal has no colours.
+int CurrentVideoMode();
+int CurrentTextColumns();
+
+// The hardware cursor's shape, as the scan lines a PC would take. Start line
+// with bit 5 set hides the cursor.
+void SetHardwareCursorLines(uint8_t startLine, uint8_t endLine);
+uint8_t HardwareCursorStart();
+uint8_t HardwareCursorEnd();
+
+// What the scan lines mean on a terminal, which can only show a few shapes.
+enum class CursorLook { Hidden, Normal, Block, Underline };
+CursorLook CurrentCursorLook();

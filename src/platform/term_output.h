@@ -1,0 +1,55 @@
+// The output writer: turns the cell grid into the bytes a terminal needs,
+// sending only the cells that changed since the last frame. Pure: no I/O,
+// so every decision can be tested by comparing strings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/screen.h"
+
+enum class ColorDepth {
+    None,       // no colours (or NO_COLOR): monochrome rendering
+    Ansi8,      // 8 colours: bright foreground as bold, bright background approximated
+    Ansi16,     // SGR 90-97 / 100-107
+    Color256,   // 38;5;n / 48;5;n
+    TrueColor,  // 38;2;r;g;b, the VGA palette exactly
+};
+
+// What the writer may assume about the terminal; filled from terminfo and
+// the environment by the terminal back end.
+struct TermCaps {
+    ColorDepth depth = ColorDepth::Ansi16;
+    bool cursorShapes = false;    // DECSCUSR (CSI n SP q) understood
+    bool linuxConsole = false;    // cursor shapes through CSI ? n c instead
+    std::string cursorShapeReset; // terminfo Se, or empty for CSI 0 SP q
+};
+
+// What the terminal shows now, as far as the writer knows.
+struct OutputState {
+    int termRows = 25;
+    int termCols = 80;
+    bool valid = false;              // false: nothing known, repaint everything
+    std::vector<uint8_t> shown;      // kScreenBytes: the cells on the terminal
+    int sgrAttr = -1;                // PC attribute the terminal's SGR state equals, -1 unknown
+    int cursorRow = -1, cursorCol = -1;  // where the terminal's cursor is, 1-based, -1 unknown
+    CursorLook look = CursorLook::Normal;
+    bool lookKnown = false;
+    bool tooSmallShown = false;      // the "needs a terminal of at least" message is up
+};
+
+// Appends to out the bytes that bring the terminal from st to showing grid
+// with the cursor at (cursorRow, cursorCol) and the given look, and updates
+// st. A terminal smaller than 80 x 25 gets a centred message instead; a
+// larger one shows the screen in its top-left corner with the rest cleared.
+void AppendFrame(std::string& out, OutputState& st, const TermCaps& caps, const uint8_t* grid,
+                 int cursorRow, int cursorCol, CursorLook look);
+
+// Forget what the terminal shows (after a resize, a resume, or a write that
+// may not have arrived), so that the next frame repaints everything.
+void InvalidateOutput(OutputState& st, int termRows, int termCols);
+
+// The bytes that leave the terminal in a sane state (attributes reset,
+// cursor visible in its default shape). Used on every way out.
+std::string ResetSequence(const TermCaps& caps);

@@ -1,0 +1,143 @@
+#include "ui/screen_primitives.h"
+
+#include <algorithm>
+
+#include "platform/screen.h"
+#include "ui/window_stack.h"
+
+uint8_t* screenBuffer = screenMemory;
+uint8_t* colorBuffer = screenMemory;
+uint8_t screenColumns = kScreenCols;
+bool insertMode = true;
+
+namespace {
+
+constexpr int kCells = kScreenRows * kScreenCols;
+
+// Callers keep inside the grid; a cell that would fall outside is dropped
+// rather than written over whatever lies beyond the screen.
+void PutCell(uint8_t* buffer, long cell, uint8_t ch, uint8_t attr) {
+    if (cell < 0 || cell >= kCells) return;
+    buffer[cell * 2] = ch;
+    buffer[cell * 2 + 1] = attr;
+}
+
+void PutRun(uint8_t* buffer, long firstCell, std::string_view text, uint8_t attr) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        PutCell(buffer, firstCell + static_cast<long>(i), static_cast<uint8_t>(text[i]), attr);
+    }
+}
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return c - 'a' + 10;
+}
+
+bool IsMonochrome() { return CurrentVideoMode() == 7; }
+
+}  // namespace
+
+void PutText(std::string_view text, int row, int col, uint8_t attr) {
+    PutRun(colorBuffer, static_cast<long>(row - 1) * kScreenCols + (col - 1), text, attr);
+}
+
+void PutCentered(std::string_view text, int row, uint8_t attr) {
+    // The centre is column 40.5 of an 80-column line whatever the mode says.
+    long col = 41 - static_cast<long>(text.size() / 2);
+    PutRun(screenBuffer, static_cast<long>(row - 1) * screenColumns + (col - 1), text, attr);
+}
+
+void PutTextAt(std::string_view text, int row, int col, uint8_t attr) {
+    PutRun(screenBuffer, static_cast<long>(row - 1) * screenColumns + (col - 1), text, attr);
+}
+
+void DrawBox(int left, int top, int right, int bottom, uint8_t topLeftAttr, uint8_t bottomRightAttr,
+             bool shadow) {
+    const char horizontal = static_cast<char>(0xC4);
+    const char vertical = static_cast<char>(0xB3);
+    PutText("\xDA", top, left, topLeftAttr);
+    for (int c = left + 1; c <= right - 1; ++c) PutText(std::string_view(&horizontal, 1), top, c, topLeftAttr);
+    PutText("\xBF", top, right, bottomRightAttr);
+    for (int r = top + 1; r <= bottom - 1; ++r) {
+        PutText(std::string_view(&vertical, 1), r, left, topLeftAttr);
+        for (int c = left + 1; c <= right - 1; ++c) PutText(" ", r, c, topLeftAttr);
+        PutText(std::string_view(&vertical, 1), r, right, bottomRightAttr);
+    }
+    PutText("\xC0", bottom, left, topLeftAttr);
+    for (int c = left + 1; c <= right - 1; ++c) PutText(std::string_view(&horizontal, 1), bottom, c, bottomRightAttr);
+    PutText("\xD9", bottom, right, bottomRightAttr);
+    if (shadow) DrawShadow(left, top, right - left + 1, bottom - top);
+}
+
+void DrawShadow(int left, int top, int width, int height) {
+    const int right = left + width - 1;
+    const int bottom = top + height;
+    auto shade = [](int row, int col) {
+        if (row < 1 || row > kScreenRows || col < 1 || col > kScreenCols) return;
+        colorBuffer[((row - 1) * kScreenCols + (col - 1)) * 2 + 1] = shadowAttr;
+    };
+    for (int c = left + 2; c <= right + 2; ++c) shade(bottom + 1, c);
+    for (int r = top + 1; r <= bottom; ++r) {
+        shade(r, right + 1);
+        shade(r, right + 2);
+    }
+}
+
+void WriteColored(std::string_view text) {
+    const uint8_t saved = textAttr;
+    size_t i = 0;  // 0-based here; the codes are backquote and up to two digits
+    while (i < text.size()) {
+        if (text[i] == '`') {
+            const size_t digits = std::min<size_t>(2, text.size() - i - 1);
+            bool valid = digits > 0;
+            int value = 0;
+            for (size_t k = 1; k <= digits; ++k) {
+                if (!IsHexDigit(text[i + k])) valid = false;
+                else value = value * 16 + HexValue(text[i + k]);
+            }
+            if (valid) {
+                textAttr = static_cast<uint8_t>(value);
+            } else {
+                WriteChar('`');
+                if (i + 1 < text.size()) WriteChar(static_cast<uint8_t>(text[i + 1]));
+            }
+            i += 3;
+        } else {
+            WriteChar(static_cast<uint8_t>(text[i]));
+            ++i;
+        }
+    }
+    textAttr = saved;
+}
+
+void SetCursorShape(int mode) {
+    if (mode == 0) SetCursorLines(0x28, 0);
+    else if (mode == 1) SetCursorLines(3, 4);
+}
+
+void SetCursorLines(uint8_t start, uint8_t end) { SetHardwareCursorLines(start, end); }
+
+void BlockCursor() { SetCursorLines(1, IsMonochrome() ? 12 : 7); }
+
+void UnderlineCursor() {
+    if (IsMonochrome()) SetCursorLines(11, 12);
+    else SetCursorLines(6, 7);
+}
+
+void SetOverwriteMode(bool overwrite) {
+    insertMode = !overwrite;
+    if (overwrite) BlockCursor();
+    else UnderlineCursor();
+}
+
+void InitScreen() {
+    EmptyWindowStack();
+    screenColumns = static_cast<uint8_t>(CurrentTextColumns());
+    // Both PC buffers are the one grid here; the choice is kept so that the
+    // program reads the same as on a machine with two.
+    screenBuffer = screenMemory;
+    colorBuffer = screenMemory;
+}

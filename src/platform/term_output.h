@@ -50,6 +50,12 @@ void AppendFrame(std::string& out, OutputState& st, const TermCaps& caps, const 
 // may not have arrived), so that the next frame repaints everything.
 void InvalidateOutput(OutputState& st, int termRows, int termCols);
 
+// The SGR parameters that select a PC attribute starting from the reset
+// state (after CSI 0 m), for example "37;44" or "1;30;41" -- empty when the
+// attribute looks like the reset state (possible only with ColorDepth::None).
+// AppendFrame sends these, or only the parts that changed.
+std::string AttrSgrParams(ColorDepth depth, uint8_t attr);
+
 // The bytes that leave the terminal in a sane state (attributes reset,
 // cursor visible in its default shape). Used on every way out.
 std::string ResetSequence(const TermCaps& caps);

@@ -1,0 +1,476 @@
+// The input decoder. Terminals send a key as a character, a control byte, a
+// UTF-8 sequence, or an escape sequence of one of several families (ECMA-48
+// CSI "Esc [", SS3 "Esc O", the Linux console's "Esc [ [", rxvt's own
+// endings); Alt arrives as an Esc in front of the key. Everything is decoded
+// from the front of a byte queue, so sequences split across reads and
+// several keys in one read come out the same.
+#include "platform/term_input.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+
+#include "platform/cp437.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+constexpr uint8_t kEsc = 0x1B;
+
+// Modifier bits as the decoder keeps them.
+constexpr int kShift = 1;
+constexpr int kAlt = 2;
+constexpr int kCtrl = 4;
+
+// The keys that have DOS codes with and without modifiers.
+enum Named : int {
+    kUp, kDown, kLeft, kRight, kHome, kEnd, kPgUp, kPgDn, kIns, kDel,
+    kCenter,   // keypad 5 without Num Lock
+    kBackTab,  // Shift+Tab
+    kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
+    kFOther,   // F13 and up, Help, Do, ...: nothing on a PC keyboard
+    kNamedCount
+};
+
+// Scan codes: plain, with Shift, with Ctrl, with Alt. Where DOS gives a
+// modified key the same code as the plain one (Shift+arrows) or none, a code
+// from the unused range 0xB0..0xBB stands in, so that a modified key is never
+// taken for the plain one.
+struct NamedScans {
+    uint8_t plain, shift, ctrl, alt;
+};
+constexpr std::array<NamedScans, kNamedCount> kNamedScans = {{
+    {0x48, 0xB0, 0x8D, 0x98},  // Up
+    {0x50, 0xB1, 0x91, 0xA0},  // Down
+    {0x4B, 0xB2, 0x73, 0x9B},  // Left
+    {0x4D, 0xB3, 0x74, 0x9D},  // Right
+    {0x47, 0xB4, 0x77, 0x97},  // Home
+    {0x4F, 0xB5, 0x75, 0x9F},  // End
+    {0x49, 0xB6, 0x84, 0x99},  // PgUp
+    {0x51, 0xB7, 0x76, 0xA1},  // PgDn
+    {0x52, 0xB8, 0x92, 0xA2},  // Ins
+    {0x53, 0xB9, 0x93, 0xA3},  // Del
+    {0x4C, 0xBA, 0x8F, 0xBB},  // keypad 5
+    {0x0F, 0x0F, 0x94, 0xA5},  // Shift+Tab (Ctrl+Tab, Alt+Tab)
+    {0x3B, 0x54, 0x5E, 0x68},  // F1
+    {0x3C, 0x55, 0x5F, 0x69},
+    {0x3D, 0x56, 0x60, 0x6A},
+    {0x3E, 0x57, 0x61, 0x6B},
+    {0x3F, 0x58, 0x62, 0x6C},
+    {0x40, 0x59, 0x63, 0x6D},
+    {0x41, 0x5A, 0x64, 0x6E},
+    {0x42, 0x5B, 0x65, 0x6F},
+    {0x43, 0x5C, 0x66, 0x70},
+    {0x44, 0x5D, 0x67, 0x71},  // F10
+    {0x85, 0x87, 0x89, 0x8B},  // F11
+    {0x86, 0x88, 0x8A, 0x8C},  // F12
+    {0xFF, 0xFF, 0xFF, 0xFF},  // others
+}};
+
+uint16_t Compose(int named, int mods) {
+    const NamedScans& n = kNamedScans[named];
+    uint8_t scan = (mods & kCtrl) ? n.ctrl : (mods & kAlt) ? n.alt : (mods & kShift) ? n.shift : n.plain;
+    return static_cast<uint16_t>(scan << 8);
+}
+
+// xterm's modifier parameter: 1 + (Shift 1, Alt 2, Ctrl 4, Meta 8); kitty
+// adds Super, Hyper, ... above. Everything but Shift and Ctrl counts as Alt:
+// some modifier, never none.
+int ModsFromParam(int m) {
+    if (m <= 1) return 0;
+    int bits = m - 1;
+    int mods = 0;
+    if (bits & 1) mods |= kShift;
+    if (bits & 4) mods |= kCtrl;
+    if (bits & ~5) mods |= kAlt;
+    return mods;
+}
+
+// What one look at the front of the queue found.
+struct Result {
+    enum Kind { Incomplete, Key, Drop } kind = Drop;
+    size_t len = 0;      // bytes taken (Key, Drop)
+    uint16_t code = 0;   // Key; 0 means "take the bytes but deliver nothing"
+    int named = -1;      // Key from a named-key sequence: which key ...
+    int mods = 0;        // ... with which modifiers (for Esc-prefixed Alt forms)
+};
+
+Result MakeIncomplete() { return Result{Result::Incomplete, 0, 0, -1, 0}; }
+Result MakeDrop(size_t len) { return Result{Result::Drop, len, 0, -1, 0}; }
+Result MakeKey(size_t len, uint16_t code) { return Result{Result::Key, len, code, -1, 0}; }
+Result MakeNamed(size_t len, int named, int mods) {
+    return Result{Result::Key, len, Compose(named, mods), named, mods};
+}
+
+// Unicode to code page 437, for the bytes 0x80..0xFF (the characters below
+// are ASCII, or the PC's graphics for control bytes, which are not typed).
+uint8_t UnicodeToCp437(char32_t cp) {
+    static const std::unordered_map<char32_t, uint8_t> table = [] {
+        std::unordered_map<char32_t, uint8_t> t;
+        for (int b = 0x80; b <= 0xFF; ++b) t.emplace(Cp437ToUnicode(static_cast<uint8_t>(b)), static_cast<uint8_t>(b));
+        t.emplace(U'\u03B2', 0xE1);  // Greek beta: the PC's 0xE1 serves as beta and sharp s
+        return t;
+    }();
+    auto it = table.find(cp);
+    return it == table.end() ? 0 : it->second;
+}
+
+uint8_t At(const std::string& s, size_t i) { return static_cast<uint8_t>(s[i]); }
+
+// A UTF-8 character at pos. Key with the CP437 byte as code, or code 0 for a
+// well-formed character CP437 does not have; Drop for malformed bytes.
+Result ParseUtf8(const std::string& s, size_t pos) {
+    uint8_t b = At(s, pos);
+    size_t n;
+    char32_t cp;
+    if (b >= 0xC2 && b <= 0xDF) {
+        n = 1;
+        cp = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        n = 2;
+        cp = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        n = 3;
+        cp = b & 0x07;
+    } else {
+        return MakeDrop(1);
+    }
+    for (size_t i = 1; i <= n; ++i) {
+        if (pos + i >= s.size()) return MakeIncomplete();
+        uint8_t c = At(s, pos + i);
+        if ((c & 0xC0) != 0x80) return MakeDrop(i);
+        if (i == 1) {
+            // Overlong forms, surrogates and code points past U+10FFFF.
+            if ((b == 0xE0 && c < 0xA0) || (b == 0xED && c >= 0xA0) || (b == 0xF0 && c < 0x90) ||
+                (b == 0xF4 && c >= 0x90)) {
+                return MakeDrop(1);
+            }
+        }
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    return MakeKey(n + 1, UnicodeToCp437(cp));
+}
+
+// A key given as a character code with modifiers (xterm's modifyOtherKeys
+// "CSI 27;m;c~", kitty's "CSI c;m u"). Terminals send these only when asked,
+// which this program never does; decoded all the same, so that a terminal
+// that sends them anyway types the right characters.
+uint16_t CodeForCharWithMods(long c, int mods) {
+    if (c < 0 || c > 0x10FFFF) return kIgnoredKey;
+    if (mods & kAlt) {
+        if (c == '1') return key::F1;
+        if (c == '0') return key::F10;
+        uint8_t scan = c < 0x80 ? AltScanCode(static_cast<uint8_t>(c)) : 0;
+        return scan ? static_cast<uint16_t>(scan << 8) : kIgnoredKey;
+    }
+    if (mods & kCtrl) {
+        if (c >= 'a' && c <= 'z') return KeyCodeForChar(static_cast<uint8_t>(c - 'a' + 1));
+        if (c >= 'A' && c <= 'Z') return KeyCodeForChar(static_cast<uint8_t>(c - 'A' + 1));
+        return kIgnoredKey;
+    }
+    switch (c) {
+        case 13: return key::Enter;
+        case 27: return key::Esc;
+        case 9: return (mods & kShift) ? Compose(kBackTab, 0) : key::Tab;
+        case 8:
+        case 127: return key::Backspace;
+        default: break;
+    }
+    if (c >= 0x20 && c < 0x7F) {
+        if ((mods & kShift) && c >= 'a' && c <= 'z') c -= 0x20;
+        return KeyCodeForChar(static_cast<uint8_t>(c));
+    }
+    if (c >= 0x80) {
+        uint8_t b = UnicodeToCp437(static_cast<char32_t>(c));
+        return b ? b : 0;
+    }
+    return kIgnoredKey;
+}
+
+// The number a "~"-ended sequence names.
+int NamedForTilde(int n) {
+    switch (n) {
+        case 1: case 7: return kHome;
+        case 2: return kIns;
+        case 3: return kDel;
+        case 4: case 8: return kEnd;
+        case 5: return kPgUp;
+        case 6: return kPgDn;
+        case 11: case 12: case 13: case 14: case 15: return kF1 + (n - 11);
+        case 17: case 18: case 19: case 20: case 21: return kF6 + (n - 17);
+        case 23: return kF11;
+        case 24: return kF12;
+        case 25: case 26: case 28: case 29: case 31: case 32: case 33: case 34: return kFOther;
+        default: return -1;
+    }
+}
+
+// The longest a sequence may grow without its final byte before it counts
+// as garbage and is thrown away.
+constexpr size_t kMaxSequence = 48;
+
+// Esc [ ... at pos (s[pos+1] is '[').
+Result ParseCsi(const std::string& s, size_t pos, bool timedOut) {
+    size_t i = pos + 2;
+    if (i >= s.size()) {
+        // "Esc [" and nothing more: Alt+[ when nothing followed in time.
+        return timedOut ? MakeKey(2, static_cast<uint16_t>(AltScanCode('[') << 8)) : MakeIncomplete();
+    }
+    if (At(s, i) == '[') {
+        // The Linux console's F1..F5: Esc [ [ A .. Esc [ [ E.
+        if (i + 1 >= s.size()) return MakeIncomplete();
+        uint8_t c = At(s, i + 1);
+        if (c >= 'A' && c <= 'E') return MakeNamed(4, kF1 + (c - 'A'), 0);
+        if (c >= 0x40 && c <= 0x7E) return MakeDrop(4);
+        return MakeDrop(3);
+    }
+    // ECMA-48: private marker and parameters 0x30..0x3F, intermediates
+    // 0x20..0x2F, final byte 0x40..0x7E. rxvt ends Shift+key forms with "$",
+    // formally an intermediate; right after the parameters it is taken as
+    // final (terminals send no genuine "$" sequences unasked).
+    bool privateMarker = At(s, i) >= 0x3C && At(s, i) <= 0x3F;
+    size_t paramStart = i;
+    size_t j = i;
+    while (j < s.size() && At(s, j) >= 0x30 && At(s, j) <= 0x3F) ++j;
+    size_t paramEnd = j;
+    uint8_t final = 0;
+    if (j < s.size() && At(s, j) == '$' && !privateMarker && paramEnd > paramStart) {
+        final = '$';
+    } else {
+        while (j < s.size() && At(s, j) >= 0x20 && At(s, j) <= 0x2F) ++j;
+        if (j >= s.size()) {
+            if (j - pos > kMaxSequence) return MakeDrop(j - pos);
+            return MakeIncomplete();
+        }
+        uint8_t c = At(s, j);
+        if (c < 0x40 || c > 0x7E) return MakeDrop(j - pos);  // malformed: the bytes before c go
+        final = c;
+        if (j > paramEnd || privateMarker) return MakeDrop(j + 1 - pos);  // replies and the like
+    }
+    size_t len = j + 1 - pos;
+
+    // Parameters: numbers separated by ";", sub-parameters after ":" ignored.
+    std::vector<long> params;
+    {
+        long cur = -1;
+        bool sub = false;
+        for (size_t k = paramStart; k < paramEnd; ++k) {
+            uint8_t c = At(s, k);
+            if (c == ';') {
+                params.push_back(cur);
+                cur = -1;
+                sub = false;
+            } else if (c == ':') {
+                sub = true;
+            } else if (c >= '0' && c <= '9') {
+                if (!sub) cur = std::min<long>((cur < 0 ? 0 : cur) * 10 + (c - '0'), 0x7FFFFFF);
+            } else {
+                return MakeDrop(len);
+            }
+        }
+        if (paramEnd > paramStart) params.push_back(cur);
+    }
+    auto param = [&](size_t k, long dflt) { return k < params.size() && params[k] >= 0 ? params[k] : dflt; };
+
+    int named = -1;
+    switch (final) {
+        case 'A': named = kUp; break;
+        case 'B': named = kDown; break;
+        case 'C': named = kRight; break;
+        case 'D': named = kLeft; break;
+        case 'H': named = kHome; break;
+        case 'F': named = kEnd; break;
+        case 'E': case 'G': named = kCenter; break;
+        case 'P': case 'Q': case 'R': case 'S': named = kF1 + (final - 'P'); break;
+        case 'Z': named = kBackTab; break;
+        case 'a': return MakeNamed(len, kUp, kShift);  // rxvt's Shift+arrows
+        case 'b': return MakeNamed(len, kDown, kShift);
+        case 'c': return MakeNamed(len, kRight, kShift);
+        case 'd': return MakeNamed(len, kLeft, kShift);
+        case '~': case '^': case '$': case '@': {
+            long n = param(0, -1);
+            if (final == '~' && n == 27 && params.size() >= 3) {
+                return MakeKey(len, CodeForCharWithMods(param(2, -1), ModsFromParam(static_cast<int>(param(1, 1)))));
+            }
+            named = NamedForTilde(static_cast<int>(n));
+            if (named < 0) return MakeDrop(len);  // bracketed-paste marks and unknown numbers
+            int mods = final == '^' ? kCtrl : final == '$' ? kShift : final == '@' ? (kCtrl | kShift)
+                                                                                    : ModsFromParam(static_cast<int>(param(1, 1)));
+            return MakeNamed(len, named, mods);
+        }
+        case 'u':
+            if (params.empty()) return MakeDrop(len);
+            return MakeKey(len, CodeForCharWithMods(param(0, -1), ModsFromParam(static_cast<int>(param(1, 1)))));
+        default:
+            return MakeDrop(len);  // focus reports, mouse, anything unknown
+    }
+    // Letter-ended keys: "CSI 1;m X" carries the modifier second; a lone
+    // number above 1 (older terminals' "CSI 5 A") is taken as the modifier.
+    long m = params.size() >= 2 ? param(1, 1) : param(0, 1);
+    if (named == kBackTab && params.size() < 2) m = 1;
+    int mods = ModsFromParam(static_cast<int>(m));
+    return MakeNamed(len, named, mods);
+}
+
+// Esc O ... at pos (s[pos+1] is 'O').
+Result ParseSs3(const std::string& s, size_t pos, bool timedOut) {
+    size_t i = pos + 2;
+    if (i >= s.size()) {
+        return timedOut ? MakeKey(2, static_cast<uint16_t>(AltScanCode('O') << 8)) : MakeIncomplete();
+    }
+    // Some terminals put a modifier in: Esc O 5 A, Esc O 1 ; 5 P.
+    size_t j = i;
+    long last = -1;
+    long cur = -1;
+    while (j < s.size() && ((At(s, j) >= '0' && At(s, j) <= '9') || At(s, j) == ';')) {
+        if (At(s, j) == ';') {
+            last = cur;
+            cur = -1;
+        } else {
+            cur = std::min<long>((cur < 0 ? 0 : cur) * 10 + (At(s, j) - '0'), 0x7FFFFFF);
+        }
+        ++j;
+    }
+    if (j >= s.size()) {
+        if (j - pos > kMaxSequence) return MakeDrop(j - pos);
+        return MakeIncomplete();
+    }
+    if (cur >= 0) last = cur;
+    uint8_t c = At(s, j);
+    if (c < 0x40 || c > 0x7E) return MakeDrop(j - pos);
+    size_t len = j + 1 - pos;
+    int mods = ModsFromParam(static_cast<int>(last));
+    switch (c) {
+        case 'A': return MakeNamed(len, kUp, mods);
+        case 'B': return MakeNamed(len, kDown, mods);
+        case 'C': return MakeNamed(len, kRight, mods);
+        case 'D': return MakeNamed(len, kLeft, mods);
+        case 'H': return MakeNamed(len, kHome, mods);
+        case 'F': return MakeNamed(len, kEnd, mods);
+        case 'E': return MakeNamed(len, kCenter, mods);
+        case 'P': case 'Q': case 'R': case 'S': return MakeNamed(len, kF1 + (c - 'P'), mods);
+        case 'a': return MakeNamed(len, kUp, kCtrl);  // rxvt's Ctrl+arrows
+        case 'b': return MakeNamed(len, kDown, kCtrl);
+        case 'c': return MakeNamed(len, kRight, kCtrl);
+        case 'd': return MakeNamed(len, kLeft, kCtrl);
+        case 'M': return MakeKey(len, key::Enter);  // keypad Enter
+        case 'X': return MakeKey(len, KeyCodeForChar('='));
+        default: break;
+    }
+    // The application keypad: Esc O j .. Esc O y are * + , - . / 0 .. 9.
+    if (c >= 'j' && c <= 'y') return MakeKey(len, KeyCodeForChar(static_cast<uint8_t>("*+,-./0123456789"[c - 'j'])));
+    return MakeDrop(len);
+}
+
+Result ParseEsc(const std::string& s, size_t pos, bool timedOut) {
+    if (pos + 1 >= s.size()) return timedOut ? MakeKey(1, key::Esc) : MakeIncomplete();
+    uint8_t c = At(s, pos + 1);
+    if (c == '[') return ParseCsi(s, pos, timedOut);
+    if (c == 'O') return ParseSs3(s, pos, timedOut);
+    if (c == kEsc) {
+        // Esc Esc [ A and the like: Alt with a named key (rxvt, and xterm
+        // without modifier parameters). Esc Esc on its own is two Escs.
+        if (pos + 2 >= s.size()) return timedOut ? MakeKey(1, key::Esc) : MakeIncomplete();
+        uint8_t d = At(s, pos + 2);
+        if (d != '[' && d != 'O') return MakeKey(1, key::Esc);
+        Result inner = ParseEsc(s, pos + 1, timedOut);
+        if (inner.kind == Result::Incomplete) return inner;
+        if (inner.kind == Result::Drop) return MakeDrop(inner.len + 1);
+        if (inner.named >= 0) return MakeNamed(inner.len + 1, inner.named, inner.mods | kAlt);
+        if (inner.len > 2) return MakeKey(inner.len + 1, kIgnoredKey);  // Alt with a keypad character
+        return MakeKey(1, key::Esc);  // Esc, then Alt+[ or Alt+O
+    }
+    // Alt with a key: Esc followed at once by the key's byte.
+    switch (c) {
+        case '1': return MakeKey(2, key::F1);   // the documented stand-ins for F1 and F10,
+        case '0': return MakeKey(2, key::F10);  // which terminal emulators often keep to themselves
+        case 0x7F:
+        case 0x08: return MakeKey(2, 0x0E00);   // Alt+Backspace
+        case '\r':
+        case '\n': return MakeKey(2, 0x1C00);   // Alt+Enter
+        case '\t': return MakeKey(2, 0xA500);   // Alt+Tab
+        default: break;
+    }
+    if (c >= 0x80) {
+        Result u = ParseUtf8(s, pos + 1);
+        if (u.kind == Result::Incomplete) return u;
+        if (u.kind == Result::Drop) return MakeKey(1, key::Esc);
+        return MakeKey(u.len + 1, kIgnoredKey);
+    }
+    if (c >= 1 && c <= 26) {
+        // Ctrl+Alt+letter: as Alt+letter.
+        return MakeKey(2, static_cast<uint16_t>(AltScanCode(static_cast<uint8_t>('a' + c - 1)) << 8));
+    }
+    if (c < 0x20) return MakeKey(2, kIgnoredKey);
+    uint8_t scan = AltScanCode(c);
+    return MakeKey(2, scan ? static_cast<uint16_t>(scan << 8) : kIgnoredKey);
+}
+
+// The built-in decoding of whatever starts at the front.
+Result ParseFront(const std::string& s, bool timedOut) {
+    uint8_t b = At(s, 0);
+    if (b == kEsc) return ParseEsc(s, 0, timedOut);
+    switch (b) {
+        case '\r':
+        case '\n': return MakeKey(1, key::Enter);
+        case '\t': return MakeKey(1, key::Tab);
+        case 0x08:
+        case 0x7F: return MakeKey(1, key::Backspace);
+        default: break;
+    }
+    if (b < 0x80) return MakeKey(1, KeyCodeForChar(b));
+    return ParseUtf8(s, 0);
+}
+
+}  // namespace
+
+void AddKeySequence(KeyDecoder& d, const std::string& sequence, uint16_t code) {
+    if (sequence.empty()) return;
+    for (auto& e : d.extra) {
+        if (e.first == sequence) {
+            e.second = code;
+            return;
+        }
+    }
+    d.extra.emplace_back(sequence, code);
+}
+
+void FeedBytes(KeyDecoder& d, const char* bytes, size_t count) { d.pending.append(bytes, count); }
+
+bool NextKey(KeyDecoder& d, bool escTimedOut, uint16_t& code) {
+    std::string& s = d.pending;
+    while (!s.empty()) {
+        // Sequences terminfo names: the longest that matches, unless the
+        // bytes may still become a longer one.
+        size_t bestLen = 0;
+        uint16_t bestCode = 0;
+        bool prefixOfLonger = false;
+        for (const auto& [seq, c] : d.extra) {
+            if (seq.size() <= s.size()) {
+                if (seq.size() > bestLen && s.compare(0, seq.size(), seq) == 0) {
+                    bestLen = seq.size();
+                    bestCode = c;
+                }
+            } else if (seq.compare(0, s.size(), s) == 0) {
+                prefixOfLonger = true;
+            }
+        }
+        Result r = ParseFront(s, escTimedOut);
+        if (prefixOfLonger && !escTimedOut) return false;
+        if (bestLen > 0) {
+            if (r.kind == Result::Incomplete) {
+                if (!escTimedOut) return false;
+                r = MakeKey(bestLen, bestCode);
+            } else if (r.len <= bestLen) {
+                r = MakeKey(bestLen, bestCode);
+            }
+        }
+        if (r.kind == Result::Incomplete) return false;
+        s.erase(0, std::max<size_t>(r.len, 1));
+        if (r.kind == Result::Key && r.code != 0) {
+            code = r.code;
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,375 @@
+#include "platform/term_input.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/keyboard.h"
+
+namespace {
+
+using Keys = std::vector<uint16_t>;
+
+// Takes every key that is complete without waiting.
+void Drain(KeyDecoder& d, bool timedOut, Keys& out) {
+    uint16_t code = 0;
+    while (NextKey(d, timedOut, code)) out.push_back(code);
+}
+
+// All bytes at once, then what the Esc wait would give.
+Keys Decode(const std::string& bytes, KeyDecoder d = {}) {
+    Keys out;
+    FeedBytes(d, bytes.data(), bytes.size());
+    Drain(d, false, out);
+    Drain(d, true, out);
+    return out;
+}
+
+// One byte per read, decoding after each.
+Keys DecodeSplit(const std::string& bytes, KeyDecoder d = {}) {
+    Keys out;
+    for (char c : bytes) {
+        FeedBytes(d, &c, 1);
+        Drain(d, false, out);
+    }
+    Drain(d, true, out);
+    return out;
+}
+
+std::string Hex(const Keys& keys) {
+    std::string s;
+    char buf[8];
+    for (uint16_t k : keys) {
+        std::snprintf(buf, sizeof buf, "%04X ", k);
+        s += buf;
+    }
+    return s;
+}
+
+struct Case {
+    const char* bytes;
+    uint16_t code;
+};
+
+void ExpectTable(const char* terminal, const std::vector<Case>& table) {
+    for (const Case& c : table) {
+        std::string bytes = c.bytes;
+        EXPECT_EQ(Hex(Decode(bytes)), Hex({c.code})) << terminal << ": " << testing::PrintToString(bytes);
+        EXPECT_EQ(Hex(DecodeSplit(bytes)), Hex({c.code})) << terminal << " split: " << testing::PrintToString(bytes);
+    }
+}
+
+TEST(TermInput, XtermKeys) {
+    ExpectTable("xterm", {
+                             {"\x1b[A", key::Up},     {"\x1b[B", key::Down},   {"\x1b[C", key::Right},
+                             {"\x1b[D", key::Left},   {"\x1bOA", key::Up},     {"\x1bOB", key::Down},
+                             {"\x1bOC", key::Right},  {"\x1bOD", key::Left},   {"\x1b[H", key::Home},
+                             {"\x1b[F", key::End},    {"\x1bOH", key::Home},   {"\x1bOF", key::End},
+                             {"\x1b[2~", key::Ins},   {"\x1b[3~", key::Del},   {"\x1b[5~", key::PgUp},
+                             {"\x1b[6~", key::PgDn},  {"\x1bOP", key::F1},     {"\x1bOQ", 0x3C00},
+                             {"\x1bOR", 0x3D00},      {"\x1bOS", 0x3E00},      {"\x1b[15~", 0x3F00},
+                             {"\x1b[17~", 0x4000},    {"\x1b[18~", 0x4100},    {"\x1b[19~", 0x4200},
+                             {"\x1b[20~", 0x4300},    {"\x1b[21~", key::F10},  {"\x7f", key::Backspace},
+                             {"\r", key::Enter},      {"\n", key::Enter},      {"\t", key::Tab},
+                             {"\x1b[Z", 0x0F00},      {"\x1b[23~", 0x8500},    {"\x1b[24~", 0x8600},
+                             {"\x1bOM", key::Enter},  {"\x1bOk", 0x0D2B},      {"\x1bOm", 0x0C2D},
+                         });
+}
+
+TEST(TermInput, Vt220Keys) {
+    ExpectTable("vt220", {
+                             {"\x1b[1~", key::Home},  // Find
+                             {"\x1b[4~", key::End},   // Select
+                             {"\x1b[2~", key::Ins},
+                             {"\x1b[3~", key::Del},
+                             {"\x1b[5~", key::PgUp},
+                             {"\x1b[6~", key::PgDn},
+                             {"\x1bOP", key::F1},
+                             {"\x1b[21~", key::F10},
+                             {"\x08", key::Backspace},
+                             {"\x1b[A", key::Up},
+                             {"\x1b[28~", kIgnoredKey},  // Help
+                             {"\x1b[29~", kIgnoredKey},  // Do
+                         });
+}
+
+TEST(TermInput, RxvtKeys) {
+    ExpectTable("rxvt", {
+                            {"\x1b[7~", key::Home},  {"\x1b[8~", key::End},   {"\x1b[11~", key::F1},
+                            {"\x1b[12~", 0x3C00},    {"\x1b[13~", 0x3D00},    {"\x1b[14~", 0x3E00},
+                            {"\x1b[15~", 0x3F00},    {"\x1b[a", 0xB000},      {"\x1b[b", 0xB100},
+                            {"\x1b[c", 0xB300},      {"\x1b[d", 0xB200},      {"\x1bOa", 0x8D00},
+                            {"\x1bOb", 0x9100},      {"\x1bOc", 0x7400},      {"\x1bOd", 0x7300},
+                            {"\x1b[2^", 0x9200},     {"\x1b[3$", 0xB900},     {"\x1b[11^", 0x5E00},
+                            {"\x1b[7^", 0x7700},     {"\x1b[8^", 0x7500},     {"\x1b[5^", 0x8400},
+                            {"\x1b[6^", 0x7600},     {"\x1b[2@", 0x9200},     {"\x1b\x1b[A", 0x9800},
+                            {"\x1b\x1b[D", 0x9B00},  {"\x1b\x1bOP", 0x6800},  {"\x1b\x1b[21~", 0x7100},
+                        });
+}
+
+TEST(TermInput, LinuxConsoleKeys) {
+    ExpectTable("linux", {
+                             {"\x1b[[A", key::F1},   {"\x1b[[B", 0x3C00},    {"\x1b[[C", 0x3D00},
+                             {"\x1b[[D", 0x3E00},    {"\x1b[[E", 0x3F00},    {"\x1b[17~", 0x4000},
+                             {"\x1b[21~", key::F10}, {"\x1b[1~", key::Home}, {"\x1b[4~", key::End},
+                             {"\x1b[2~", key::Ins},  {"\x1b[3~", key::Del},  {"\x1b[G", 0x4C00},
+                             {"\x1b[A", key::Up},    {"\x7f", key::Backspace},
+                         });
+}
+
+TEST(TermInput, TmuxAndScreenKeys) {
+    ExpectTable("tmux/screen", {
+                                   {"\x1b[1~", key::Home},  {"\x1b[4~", key::End},   {"\x1bOA", key::Up},
+                                   {"\x1bOP", key::F1},     {"\x1b[1;5D", 0x7300},   {"\x1b[1;5C", 0x7400},
+                                   {"\x1b[1;5A", 0x8D00},   {"\x1b[1;5B", 0x9100},   {"\x1b[1;5H", 0x7700},
+                                   {"\x1b[1;5F", 0x7500},   {"\x1b[5;5~", 0x8400},   {"\x1b[6;5~", 0x7600},
+                                   {"\x1b[2;5~", 0x9200},   {"\x1b[3;5~", 0x9300},   {"\x1b[1;2A", 0xB000},
+                                   {"\x1b[1;3B", 0xA000},   {"\x1b[1;3D", 0x9B00},   {"\x1b[1;2P", 0x5400},
+                                   {"\x1b[1;5P", 0x5E00},   {"\x1b[1;3P", 0x6800},   {"\x1b[1;2S", 0x5700},
+                                   {"\x1b[15;2~", 0x5800},  {"\x1b[21;2~", 0x5D00},  {"\x1b[21;5~", 0x6700},
+                                   {"\x1b[21;3~", 0x7100},  {"\x1b[15;5~", 0x6200},  {"\x1b[1;6A", 0x8D00},
+                                   {"\x1b[1;9A", 0x9800},   {"\x1bO5A", 0x8D00},     {"\x1bO1;2P", 0x5400},
+                                   {"\x1b[1;1A", key::Up},  {"\x1b[3;1~", key::Del},
+                               });
+}
+
+TEST(TermInput, ModifiedKeysAreNeverThePlainKeys) {
+    struct Plain {
+        std::string prefix, suffix;
+        uint16_t code;
+    };
+    const std::vector<Plain> keys = {
+        {"\x1b[1;", "A", key::Up},    {"\x1b[1;", "B", key::Down}, {"\x1b[1;", "C", key::Right},
+        {"\x1b[1;", "D", key::Left},  {"\x1b[1;", "H", key::Home}, {"\x1b[1;", "F", key::End},
+        {"\x1b[1;", "P", key::F1},    {"\x1b[2;", "~", key::Ins},  {"\x1b[3;", "~", key::Del},
+        {"\x1b[5;", "~", key::PgUp},  {"\x1b[6;", "~", key::PgDn}, {"\x1b[21;", "~", key::F10},
+        {"\x1b[1;", "~", key::Home},  {"\x1b[4;", "~", key::End},  {"\x1bO", "A", key::Up},
+    };
+    for (const Plain& k : keys) {
+        for (int m = 2; m <= 16; ++m) {
+            std::string bytes = k.prefix + std::to_string(m) + k.suffix;
+            Keys got = Decode(bytes);
+            ASSERT_EQ(got.size(), 1u) << testing::PrintToString(bytes);
+            EXPECT_NE(got[0], k.code) << testing::PrintToString(bytes);
+            EXPECT_EQ(got[0] & 0xFF, 0) << "still an extended key: " << testing::PrintToString(bytes);
+            EXPECT_NE(got[0], key::Esc);
+        }
+    }
+    // Shift+Tab is not Tab, Alt+Enter is not Enter, Alt+Backspace not Backspace.
+    EXPECT_EQ(Hex(Decode("\x1b[Z")), Hex({0x0F00}));
+    EXPECT_EQ(Hex(Decode("\x1b\r")), Hex({0x1C00}));
+    EXPECT_EQ(Hex(Decode("\x1b\x7f")), Hex({0x0E00}));
+}
+
+TEST(TermInput, PrintableAndControlCharacters) {
+    EXPECT_EQ(Hex(Decode("nN1! +-a")), Hex({0x316E, 0x314E, 0x0231, 0x0221, 0x3920, 0x0D2B, 0x0C2D, 0x1E61}));
+    EXPECT_EQ(Hex(Decode("\x19")), Hex({key::CtrlY}));
+    EXPECT_EQ(Hex(Decode("\x01")), Hex({0x1E01}));
+    EXPECT_EQ(Hex(Decode(std::string(1, '\0'))), Hex({0x0300}));
+}
+
+TEST(TermInput, SplitFeedingGivesTheSameKeys) {
+    const std::string mixed =
+        "ab\x1b[A\x1bOP\x1b[1;5D\x1b[21~\xc3\xa9\x1b[[A\x1b[3$\x1bx\x1b\x1b[B\r\x7f\x1b[15;2~Z\x1b[?1;2c9";
+    Keys whole = Decode(mixed);
+    EXPECT_EQ(Hex(whole), Hex({0x1E61, 0x3062, key::Up, key::F1, 0x7300, key::F10, 0x0082, key::F1, 0xB900,
+                               0x2D00, 0xA000, key::Enter, key::Backspace, 0x5800, 0x2C5A, 0x0A39}));
+    EXPECT_EQ(Hex(DecodeSplit(mixed)), Hex(whole));
+    // Split at every point into two reads.
+    for (size_t cut = 1; cut < mixed.size(); ++cut) {
+        KeyDecoder d;
+        Keys out;
+        FeedBytes(d, mixed.data(), cut);
+        Drain(d, false, out);
+        FeedBytes(d, mixed.data() + cut, mixed.size() - cut);
+        Drain(d, false, out);
+        Drain(d, true, out);
+        EXPECT_EQ(Hex(out), Hex(whole)) << "cut at " << cut;
+    }
+}
+
+TEST(TermInput, SeveralKeysInOneFeed) {
+    EXPECT_EQ(Hex(Decode("\x1b[A\x1b[A\x1b[B")), Hex({key::Up, key::Up, key::Down}));
+    EXPECT_EQ(Hex(Decode("Hello\r")), Hex({0x2348, 0x1265, 0x266C, 0x266C, 0x186F, key::Enter}));
+    // A complete Esc sequence followed by a lone Esc: the sequence comes at
+    // once, the Esc only after the wait.
+    KeyDecoder d;
+    FeedBytes(d, "\x1b[B\x1b", 4);
+    Keys out;
+    Drain(d, false, out);
+    EXPECT_EQ(Hex(out), Hex({key::Down}));
+    Drain(d, true, out);
+    EXPECT_EQ(Hex(out), Hex({key::Down, key::Esc}));
+}
+
+TEST(TermInput, LoneEscOnlyAfterTheWait) {
+    KeyDecoder d;
+    FeedBytes(d, "\x1b", 1);
+    uint16_t code = 0;
+    EXPECT_FALSE(NextKey(d, false, code));
+    EXPECT_EQ(d.pending, "\x1b");
+    EXPECT_TRUE(NextKey(d, true, code));
+    EXPECT_EQ(code, key::Esc);
+    EXPECT_TRUE(d.pending.empty());
+    EXPECT_FALSE(NextKey(d, true, code));
+
+    // Sequence prefixes wait too.
+    for (const char* prefix : {"\x1b[", "\x1bO", "\x1b[1", "\x1b[1;5", "\x1b[[", "\x1b\x1b", "\x1b\x1b["}) {
+        KeyDecoder p;
+        FeedBytes(p, prefix, std::char_traits<char>::length(prefix));
+        EXPECT_FALSE(NextKey(p, false, code)) << testing::PrintToString(std::string(prefix));
+    }
+    // Two Escs in one read are two Escs.
+    EXPECT_EQ(Hex(Decode("\x1b\x1b")), Hex({key::Esc, key::Esc}));
+    // Esc with nothing after the introducer yet, when the wait is over: Alt+[ / Alt+O.
+    EXPECT_EQ(Hex(Decode("\x1b[")), Hex({0x1A00}));
+    EXPECT_EQ(Hex(Decode("\x1bO")), Hex({0x1800}));
+}
+
+TEST(TermInput, SequencePastItsIntroducerWaitsForItsEnd) {
+    // A slow link cut Ctrl+Left after the modifier: nothing leaks, even
+    // after the Esc wait, and the rest completes the key.
+    KeyDecoder d;
+    FeedBytes(d, "\x1b[1;5", 5);
+    uint16_t code = 0;
+    EXPECT_FALSE(NextKey(d, false, code));
+    EXPECT_FALSE(NextKey(d, true, code));
+    FeedBytes(d, "D", 1);
+    EXPECT_TRUE(NextKey(d, false, code));
+    EXPECT_EQ(code, 0x7300);
+    // A control byte ends a broken sequence; the byte is a key of its own.
+    EXPECT_EQ(Hex(Decode("\x1b[1\r")), Hex({key::Enter}));
+    EXPECT_EQ(Hex(Decode("\x1b[12\x1b[A")), Hex({key::Up}));
+}
+
+TEST(TermInput, AltKeys) {
+    EXPECT_EQ(Hex(Decode("\x1bx")), Hex({0x2D00}));
+    EXPECT_EQ(Hex(Decode("\x1bX")), Hex({0x2D00}));
+    EXPECT_EQ(Hex(Decode("\x1bn")), Hex({0x3100}));  // not the N key: Confirm takes it as Yes
+    EXPECT_EQ(Hex(Decode("\x1b" "1")), Hex({key::F1}));
+    EXPECT_EQ(Hex(Decode("\x1b" "0")), Hex({key::F10}));
+    EXPECT_EQ(Hex(Decode("\x1b" "2")), Hex({0x7900}));
+    EXPECT_EQ(Hex(Decode("\x1b" "9")), Hex({0x8000}));
+    EXPECT_EQ(Hex(Decode("\x1b-")), Hex({0x8200}));
+    EXPECT_EQ(Hex(Decode("\x1b!")), Hex({kIgnoredKey}));
+    EXPECT_EQ(Hex(Decode("\x1b\t")), Hex({0xA500}));
+    EXPECT_EQ(Hex(Decode("\x1b\x19")), Hex({0x1500}));  // Ctrl+Alt+Y
+    EXPECT_EQ(Hex(Decode("\x1b\xc3\xa9")), Hex({kIgnoredKey}));
+    // Every Alt key is an extended key: the program never sees a character.
+    for (int c = 0x20; c < 0x7F; ++c) {
+        if (c == '[' || c == 'O') continue;
+        std::string bytes = {'\x1b', static_cast<char>(c)};
+        Keys got = Decode(bytes);
+        ASSERT_EQ(got.size(), 1u) << c;
+        EXPECT_EQ(got[0] & 0xFF, 0) << c;
+    }
+}
+
+TEST(TermInput, UnknownSequencesAreSwallowed) {
+    for (const char* seq : {"\x1b[99~", "\x1b[?1;2c", "\x1b[200~", "\x1b[201~", "\x1b[I", "\x1b[O", "\x1b[1;5X",
+                            "\x1b[>0;95;0c", "\x1bOz", "\x1b[[Z", "\x1b[2 q", "\x1b[1;2;3;4;5;6m"}) {
+        std::string bytes = std::string(seq) + "a";
+        EXPECT_EQ(Hex(Decode(bytes)), Hex({0x1E61})) << testing::PrintToString(bytes);
+        EXPECT_EQ(Hex(DecodeSplit(bytes)), Hex({0x1E61})) << testing::PrintToString(bytes);
+    }
+    // Parameters that never end are dropped once they are long.
+    KeyDecoder d;
+    std::string longOne = "\x1b[" + std::string(100, '1');
+    FeedBytes(d, longOne.data(), longOne.size());
+    Keys out;
+    Drain(d, true, out);
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(d.pending.empty());
+    FeedBytes(d, "x", 1);
+    Drain(d, false, out);
+    EXPECT_EQ(Hex(out), Hex({0x2D78}));
+}
+
+TEST(TermInput, Utf8BecomesCodePage437) {
+    EXPECT_EQ(Hex(Decode("\xc3\xa9")), Hex({0x0082}));               // é
+    EXPECT_EQ(Hex(Decode("\xc3\xbc\xc3\x9f")), Hex({0x0081, 0x00E1}));  // ü ß
+    EXPECT_EQ(Hex(Decode("\xe2\x96\x91")), Hex({0x00B0}));           // ░
+    EXPECT_EQ(Hex(DecodeSplit("\xc3\xa9")), Hex({0x0082}));
+    // Not in code page 437, or malformed: ignored.
+    EXPECT_EQ(Hex(Decode("\xe2\x82\xac" "a")), Hex({0x1E61}));       // €
+    EXPECT_EQ(Hex(Decode("\xf0\x9f\x98\x80" "a")), Hex({0x1E61}));   // an emoji
+    EXPECT_EQ(Hex(Decode("\xa9\xff\xc0\x80" "a")), Hex({0x1E61}));
+    EXPECT_EQ(Hex(Decode("\xc3" "a")), Hex({0x1E61}));
+    // A cut-short character waits even after the Esc wait.
+    KeyDecoder d;
+    FeedBytes(d, "\xc3", 1);
+    uint16_t code = 0;
+    EXPECT_FALSE(NextKey(d, true, code));
+    FeedBytes(d, "\xa9", 1);
+    EXPECT_TRUE(NextKey(d, false, code));
+    EXPECT_EQ(code, 0x0082);
+}
+
+TEST(TermInput, TerminfoSequences) {
+    KeyDecoder d;
+    AddKeySequence(d, "\x1b[[J", key::F1);  // unknown to the built-in table
+    AddKeySequence(d, "\x1b[25~", key::F10); // known there as something else: terminfo wins
+    AddKeySequence(d, "\x1bOP", key::F1);    // the same as built in
+    AddKeySequence(d, "\x1b[M~", key::Del);  // longer than the built-in match "\x1b[M"
+    EXPECT_EQ(Hex(Decode("\x1b[[J", d)), Hex({key::F1}));
+    EXPECT_EQ(Hex(DecodeSplit("\x1b[[J", d)), Hex({key::F1}));
+    EXPECT_EQ(Hex(Decode("\x1b[25~", d)), Hex({key::F10}));
+    EXPECT_EQ(Hex(Decode("\x1bOP\x1b[A", d)), Hex({key::F1, key::Up}));
+    EXPECT_EQ(Hex(Decode("\x1b[M~", d)), Hex({key::Del}));
+    EXPECT_EQ(Hex(DecodeSplit("\x1b[M~", d)), Hex({key::Del}));
+    // A lone Esc still becomes Esc after the wait.
+    EXPECT_EQ(Hex(Decode("\x1b", d)), Hex({key::Esc}));
+    // Adding a sequence again replaces its code.
+    AddKeySequence(d, "\x1b[[J", key::F10);
+    EXPECT_EQ(d.extra.size(), 4u);
+    EXPECT_EQ(Hex(Decode("\x1b[[J", d)), Hex({key::F10}));
+}
+
+TEST(KeyCodes, KeyCodeForChar) {
+    EXPECT_EQ(KeyCodeForChar('n'), 0x316E);
+    EXPECT_EQ(KeyCodeForChar('N'), 0x314E);
+    EXPECT_EQ(KeyCodeForChar('y'), 0x1579);
+    EXPECT_EQ(KeyCodeForChar('a'), 0x1E61);
+    EXPECT_EQ(KeyCodeForChar('z'), 0x2C7A);
+    EXPECT_EQ(KeyCodeForChar('1'), 0x0231);
+    EXPECT_EQ(KeyCodeForChar('0'), 0x0B30);
+    EXPECT_EQ(KeyCodeForChar('!'), 0x0221);
+    EXPECT_EQ(KeyCodeForChar(' '), key::Space);
+    EXPECT_EQ(KeyCodeForChar('+'), 0x0D2B);
+    EXPECT_EQ(KeyCodeForChar('-'), 0x0C2D);
+    EXPECT_EQ(KeyCodeForChar('='), 0x0D3D);
+    EXPECT_EQ(KeyCodeForChar('~'), 0x297E);
+    EXPECT_EQ(KeyCodeForChar('?'), 0x353F);
+    EXPECT_EQ(KeyCodeForChar('|'), 0x2B7C);
+    EXPECT_EQ(KeyCodeForChar('"'), 0x2822);
+    EXPECT_EQ(KeyCodeForChar(27), key::Esc);
+    EXPECT_EQ(KeyCodeForChar(13), key::Enter);
+    EXPECT_EQ(KeyCodeForChar(9), key::Tab);
+    EXPECT_EQ(KeyCodeForChar(8), key::Backspace);
+    EXPECT_EQ(KeyCodeForChar(25), key::CtrlY);
+    EXPECT_EQ(KeyCodeForChar(14), 0x310E);  // Ctrl+N: not the N key
+    EXPECT_EQ(KeyCodeForChar(0x82), 0x0082);
+    // Every printable character has a scan code and keeps its character.
+    for (int c = 0x20; c < 0x7F; ++c) {
+        uint16_t code = KeyCodeForChar(static_cast<uint8_t>(c));
+        EXPECT_EQ(code & 0xFF, c);
+        EXPECT_NE(code >> 8, 0) << c;
+    }
+    // Upper and lower case share the key.
+    for (int c = 'a'; c <= 'z'; ++c) EXPECT_EQ(KeyCodeForChar(c) >> 8, KeyCodeForChar(c - 32) >> 8);
+}
+
+TEST(KeyCodes, AltScanCode) {
+    EXPECT_EQ(AltScanCode('a'), 0x1E);
+    EXPECT_EQ(AltScanCode('A'), 0x1E);
+    EXPECT_EQ(AltScanCode('q'), 0x10);
+    EXPECT_EQ(AltScanCode('m'), 0x32);
+    EXPECT_EQ(AltScanCode('1'), 0x78);
+    EXPECT_EQ(AltScanCode('9'), 0x80);
+    EXPECT_EQ(AltScanCode('0'), 0x81);
+    EXPECT_EQ(AltScanCode('!'), 0);
+    EXPECT_EQ(AltScanCode(0xE9), 0);
+}
+
+}  // namespace

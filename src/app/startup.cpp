@@ -1,18 +1,71 @@
 #include "app/startup.h"
 
+#include "app/browser.h"
+#include "app/cache_check.h"
+#include "app/host_config.h"
 #include "app/screen_template.h"
+#include "data/area_file.h"
+#include "data/area_index.h"
+#include "data/file_copy.h"
 #include "platform/backend.h"
 #include "platform/console.h"
-#include "platform/keyboard.h"
+#include "ui/dialogs.h"
 #include "ui/screen_primitives.h"
+#include "ui/window_stack.h"
 
-int RunProgram() {
+namespace {
+
+void StartUp() {
     InitScreen();
+    colorBuffer = screenBuffer;
     SetCursorShape(0);
     ClearScreen();
     ShowScreenTemplate();
-    while (WaitKeyCode() != key::Esc) {
+    if (DetectCache() < 0) {
+        ShowCacheWarning();
+        WaitAnyKey();
+        ShowScreenTemplate();
     }
+    configPath = LocateConfig();
+    if (configPath.empty()) FatalError(1);
+    ReadConfig();
+    switch (CopyFile(HostFileName("FAREAS.DAT"), std::string(kWorkCopyName))) {
+        case 2: FatalError(2); break;
+        case 3: FatalError(3); break;
+        case 4: FatalError(5); break;
+        default: break;
+    }
+    if (!OpenAreaFile()) FatalError(3);
+    topArea = 1;
+    cursorRow = 1;
+    taggedCount = 0;
+}
+
+void WriteBack() {
+    SaveWindow(5, 12, 4, 72);
+    DrawBox(5, 12, 75, 14, 0x5D, 0x58, true);
+    PutText("Updating area records . . .", 13, 7, 0x5F);
+    // The same results name the other file than at start-up: source and
+    // destination have changed places.
+    switch (CopyFile(std::string(kWorkCopyName), HostFileName("FAREAS.DAT"))) {
+        case 2: FatalError(3); break;
+        case 3: FatalError(2); break;
+        case 4: FatalError(5); break;
+        default: break;
+    }
+    RebuildIndex();
+    RestoreWindow();
+    RestoreWindow();
+    CloseAreaFile();
+}
+
+}  // namespace
+
+int RunProgram() {
+    StartUp();
+    RunBrowser();
+    CloseAreaFile();
+    if (Confirm(4)) WriteBack();
     SetCursorShape(1);
     textAttr = 0x07;
     ClearScreen();

@@ -8,6 +8,7 @@
 #include "platform/backend_internal.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 
@@ -115,6 +116,7 @@ void RingBell() {
 }
 
 void ExitProgram(int code) {
+    RemovePendingReplacements();
     if (active == Backend::Headless) throw ProgramExit{code};
     StopTerminalBackend();
     std::fflush(stdout);

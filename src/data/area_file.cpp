@@ -1,0 +1,33 @@
+#include "data/area_file.h"
+
+#include "platform/backend.h"
+
+DataFile AreaFile;
+
+bool OpenAreaFile() { return OpenExisting(AreaFile, kWorkCopyName); }
+
+void CloseAreaFile() { CloseFile(AreaFile); }
+
+int32_t AreaCount() { return static_cast<int32_t>(FileSizeBytes(AreaFile) / static_cast<int64_t>(kAreaRecordSize)); }
+
+void SeekArea(int32_t n) { SeekBytes(AreaFile, static_cast<int64_t>(n) * static_cast<int64_t>(kAreaRecordSize)); }
+
+void ReadArea(AreaRecord& rec) {
+    if (ReadBytes(AreaFile, &rec, sizeof rec) != sizeof rec) IoFailure(100, AreaFile.name);
+}
+
+void WriteArea(const AreaRecord& rec) {
+    if (WriteBytes(AreaFile, &rec, sizeof rec) != sizeof rec) IoFailure(101, AreaFile.name);
+}
+
+void TruncateAreaFile() { TruncateAtPosition(AreaFile); }
+
+void ReadAreaAt(int32_t n, AreaRecord& rec) {
+    SeekArea(n);
+    ReadArea(rec);
+}
+
+void WriteAreaAt(int32_t n, const AreaRecord& rec) {
+    SeekArea(n);
+    WriteArea(rec);
+}

@@ -1,0 +1,31 @@
+// The work copy FAREAS.DAX, opened as the AreaFile: a headerless sequence
+// of 411-byte area records addressed by 0-based record number. Every
+// failure of these operations is an unexpected I/O failure that ends the
+// program (a read shorter than one record is error 100, a short write 101).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "data/area_record.h"
+#include "platform/files.h"
+
+extern DataFile AreaFile;
+
+inline constexpr std::string_view kWorkCopyName = "FAREAS.DAX";
+
+// Opens the work copy; false when it cannot be opened.
+bool OpenAreaFile();
+void CloseAreaFile();
+
+// The number of records (whole records: a partial tail is not an area).
+int32_t AreaCount();
+void SeekArea(int32_t n);
+void ReadArea(AreaRecord& rec);
+void WriteArea(const AreaRecord& rec);
+// Cuts the file after the current record position.
+void TruncateAreaFile();
+
+// Reads record n, or writes rec as record n: a seek and one transfer.
+void ReadAreaAt(int32_t n, AreaRecord& rec);
+void WriteAreaAt(int32_t n, const AreaRecord& rec);

@@ -1,0 +1,216 @@
+#include "platform/board_path.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/cp437.h"
+#include "platform/environment.h"
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    }
+    return true;
+}
+
+int DriveIndex(char letter) { return AsciiLower(letter) - 'a'; }
+
+std::string WithoutTrailingSlashes(std::string_view dir) {
+    while (dir.size() > 1 && dir.back() == '/') dir.remove_suffix(1);
+    return std::string(dir);
+}
+
+std::string CurrentDirectory() {
+    char buf[PATH_MAX];
+    if (getcwd(buf, sizeof buf) == nullptr) return "";
+    return buf;
+}
+
+struct DirCloser {
+    void operator()(DIR* d) const { closedir(d); }
+};
+
+// getcwd gives the path with symbolic links resolved; a drive mapped
+// through a link must be compared in the same form.
+std::string Canonical(const std::string& dir) {
+    std::unique_ptr<char, decltype(&std::free)> real(realpath(dir.c_str(), nullptr), &std::free);
+    return real ? std::string(real.get()) : dir;
+}
+
+bool LiesInside(const std::string& path, const std::string& dir) {
+    if (dir == "/") return !path.empty() && path[0] == '/';
+    if (path.compare(0, dir.size(), dir) != 0) return false;
+    return path.size() == dir.size() || path[dir.size()] == '/';
+}
+
+// The letter of the drive holding cwd; -1 when no mapped drive does.
+int CurrentDriveIndex(const DriveMap& drives, const std::string& cwd) {
+    int best = -1;
+    size_t bestLength = 0;
+    for (int i = 0; i < 26; ++i) {
+        if (drives.root[i].empty()) continue;
+        const std::string dir = Canonical(drives.root[i]);
+        if (LiesInside(cwd, dir) && (best < 0 || dir.size() > bestLength)) {
+            best = i;
+            bestLength = dir.size();
+        }
+    }
+    return best;
+}
+
+// Where "C:NAME" starts: DOS kept a current directory per drive; the only
+// one Linux has is the process's, which counts for the drive it lies on.
+std::string DriveCurrentDirectory(const DriveMap& drives, int drive) {
+    const std::string cwd = CurrentDirectory();
+    if (LiesInside(cwd, Canonical(drives.root[drive]))) return cwd;
+    return drives.root[drive];
+}
+
+std::string Cp437NameToUtf8(std::string_view name) {
+    std::string out;
+    for (char c : name) {
+        const auto byte = static_cast<uint8_t>(c);
+        if (byte < 0x80) {
+            out += c;
+        } else {
+            out += Cp437ToUtf8(byte);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string_view> SplitNames(std::string_view path) {
+    std::vector<std::string_view> names;
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t end = start;
+        while (end < path.size() && !IsSeparator(path[end])) ++end;
+        if (end > start) names.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
+std::string JoinPath(const std::string& base, std::string_view name) {
+    if (base.empty()) return std::string(name);
+    if (base.back() == '/') return base + std::string(name);
+    return base + "/" + std::string(name);
+}
+
+bool NameExists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// The name as it is on disk in dir, or "" when nothing there is called so.
+std::string NameOnDisk(const std::string& dir, const std::string& name) {
+    if (name == "." || name == ".." || NameExists(JoinPath(dir, name))) return name;
+    const std::vector<std::string> matches = NamesMatchingIgnoringCase(dir, name);
+    return matches.empty() ? std::string() : matches.front();
+}
+
+// The path a board path's names start from ("" for the current directory)
+// and the rest of the board path after the drive; nullopt for an unmapped
+// drive.
+struct PathStart {
+    std::string base;
+    std::string_view rest;
+};
+
+std::optional<PathStart> FindStart(std::string_view boardPath) {
+    const bool hasDrive = boardPath.size() >= 2 && IsAsciiLetter(boardPath[0]) && boardPath[1] == ':';
+    if (hasDrive) {
+        const DriveMap drives = DrivesFromEnvironment();
+        const int drive = DriveIndex(boardPath[0]);
+        if (drives.root[drive].empty()) return std::nullopt;
+        std::string_view rest = boardPath.substr(2);
+        if (!rest.empty() && IsSeparator(rest[0])) return PathStart{drives.root[drive], rest};
+        return PathStart{DriveCurrentDirectory(drives, drive), rest};
+    }
+    if (!boardPath.empty() && boardPath[0] == '/') return PathStart{"/", boardPath};
+    if (!boardPath.empty() && boardPath[0] == '\\') return PathStart{CurrentDriveRoot(), boardPath};
+    return PathStart{"", boardPath};
+}
+
+}  // namespace
+
+bool ParseDriveMap(std::string_view value, DriveMap& map) {
+    bool allValid = true;
+    size_t start = 0;
+    while (start <= value.size()) {
+        size_t end = value.find(';', start);
+        if (end == std::string_view::npos) end = value.size();
+        const std::string_view entry = value.substr(start, end - start);
+        start = end + 1;
+        if (entry.empty()) continue;
+        if (entry.size() < 3 || !IsAsciiLetter(entry[0]) || entry[1] != '=' || entry[2] != '/') {
+            allValid = false;
+            continue;
+        }
+        map.root[DriveIndex(entry[0])] = WithoutTrailingSlashes(entry.substr(2));
+    }
+    return allValid;
+}
+
+DriveMap DrivesFromEnvironment() {
+    DriveMap drives;
+    ParseDriveMap(GetEnvironment("DAXOR_DRIVES"), drives);
+    return drives;
+}
+
+std::string CurrentDriveRoot() {
+    const DriveMap drives = DrivesFromEnvironment();
+    const int drive = CurrentDriveIndex(drives, CurrentDirectory());
+    return drive < 0 ? std::string("/") : drives.root[drive];
+}
+
+std::optional<std::string> MapBoardPath(std::string_view boardPath) {
+    if (boardPath.find('\0') != std::string_view::npos) return std::nullopt;
+    if (boardPath.empty()) return std::string(".");
+    const std::optional<PathStart> start = FindStart(boardPath);
+    if (!start) return std::nullopt;
+
+    std::string path = start->base;
+    bool onDisk = true;  // every name so far exists
+    for (std::string_view boardName : SplitNames(start->rest)) {
+        std::string name = Cp437NameToUtf8(boardName);
+        if (onDisk) {
+            const std::string found = NameOnDisk(path.empty() ? "." : path, name);
+            if (found.empty()) {
+                onDisk = false;
+            } else {
+                name = found;
+            }
+        }
+        path = JoinPath(path, name);
+    }
+    return path.empty() ? std::string(".") : path;
+}
+
+std::vector<std::string> NamesMatchingIgnoringCase(const std::string& dir, std::string_view name) {
+    std::vector<std::string> matches;
+    std::unique_ptr<DIR, DirCloser> d(opendir(dir.empty() ? "." : dir.c_str()));
+    if (!d) return matches;
+    while (const dirent* entry = readdir(d.get())) {
+        const std::string_view entryName = entry->d_name;
+        if (entryName == "." || entryName == "..") continue;
+        if (EqualIgnoringAsciiCase(entryName, name)) matches.emplace_back(entryName);
+    }
+    std::sort(matches.begin(), matches.end());
+    return matches;
+}

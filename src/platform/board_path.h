@@ -1,0 +1,49 @@
+// Board paths (DOS style: drive letter, backslashes, any case, code page
+// 437) mapped onto the Linux file system. The sysop tells which directory
+// stands for which drive in DAXOR_DRIVES, e.g. "C=/srv/bbs;D=/mnt/cdrom".
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The directory each drive letter stands for; "" when the letter is not
+// mapped. Directories are kept without a trailing slash (except "/").
+struct DriveMap {
+    std::array<std::string, 26> root;
+};
+
+// Reads "L=/dir" entries separated by ";" into map (a later entry for the
+// same letter wins). Entries that are not a letter, "=" and an absolute
+// directory are skipped; the result is false when there was one, so that
+// the caller can warn about a mistyped variable.
+bool ParseDriveMap(std::string_view value, DriveMap& map);
+
+// The map as DAXOR_DRIVES gives it now.
+DriveMap DrivesFromEnvironment();
+
+// The root of the drive the current directory lies on: the mapped directory
+// that contains it (the longest when drives are nested), or "/" when none.
+std::string CurrentDriveRoot();
+
+// The POSIX path for a board path, ready for open(2); nullopt for a drive
+// that is not mapped (as a missing drive on DOS) or a name with a NUL byte.
+//  - "C:\X" starts at the root of drive C, "C:X" at its current directory
+//    (the current directory when that lies on C, else C's root), "\X" at
+//    the root of the current drive, "X" at the current directory.
+//  - A leading "/" makes an absolute POSIX path; elsewhere "/" separates
+//    names as "\" does.
+//  - Each name that exists is used as it is on disk, whatever its case; the
+//    first name that does not exist and all after it are used as written.
+//  - "." and ".." are kept for the kernel to resolve, so that they follow
+//    symbolic links as every other program on the machine does.
+//  - Bytes 0x80-0xFF become the UTF-8 of their code-page-437 character.
+//  - "" is the current directory, ".".
+std::optional<std::string> MapBoardPath(std::string_view boardPath);
+
+// The entries of dir ("" for the current directory) whose name equals name
+// when ASCII letters are compared without case, in byte order, so that a
+// choice among several is the same on every run.
+std::vector<std::string> NamesMatchingIgnoringCase(const std::string& dir, std::string_view name);

@@ -1,0 +1,131 @@
+#include "ui/dialogs.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/keyboard.h"
+#include "platform/sound.h"
+#include "ui/screen_primitives.h"
+#include "ui/window_stack.h"
+
+namespace {
+
+const char* QuestionText(int kind) {
+    switch (kind) {
+        case 1: return "Do you really wish to copy the taged area(s)? (Y,n)";
+        case 2: return "Do you really wish to move the taged area(s)? (Y,n)";
+        case 3: return "Do you really wish to delete the taged area(s)? (Y,n)";
+        case 4: return "Should changes be updated to FAREAS.DAT? (Y/n)";
+        default: return "";
+    }
+}
+
+const char* FatalText(int kind) {
+    switch (kind) {
+        case 1: return "This program was unable to open CONFIG.VP. Halting...";
+        case 2: return "This program was unable to open FAREAS.DAT. Halting...";
+        case 3: return "This program was unable to open FAREAS.DAX. Halting...";
+        case 4: return "Warning: This program is unable to open ARCHIVE.DAT.";
+        case 5: return "Error while updating FAREAS.DAT or FAREAS.DAX. Halting...";
+        case 6: return "This program was unable to open FAREAS.IDX. Halting...";
+        default: return "";
+    }
+}
+
+void DrawMessageBox(const char* message) {
+    DrawBox(5, 10, 75, 12, 0x48, 0x4C, true);
+    PutCentered(message, 11, 0x4F);
+}
+
+// Rows 10-13, all 80 columns: the box, its shadow row and its shadow columns.
+constexpr int kConfirmFirstRow = 10;
+constexpr int kConfirmRows = 4;
+constexpr size_t kConfirmBytes = kConfirmRows * 80 * 2;
+
+}  // namespace
+
+std::vector<ProgressCall>* progressLog = nullptr;
+
+int FatalExitCode(int kind) {
+    switch (kind) {
+        case 1: return 250;
+        case 2: return 201;
+        case 3: return 202;
+        case 5: return 203;
+        case 6: return 204;
+        default: return 0;
+    }
+}
+
+bool Confirm(int kind) {
+    uint8_t saved[kConfirmBytes];
+    uint8_t* rows = colorBuffer + (kConfirmFirstRow - 1) * 80 * 2;
+    std::memcpy(saved, rows, kConfirmBytes);
+    DrawMessageBox(QuestionText(kind));
+    // A key typed ahead answers at once: nothing is discarded first.
+    const uint16_t code = ReadKeyCode();
+    std::memcpy(rows, saved, kConfirmBytes);
+    return !(code == 0x316E || code == 0x314E || code == key::Esc);
+}
+
+void FatalError(int kind) {
+    SaveWindow(5, 10, 4, 72);
+    DrawMessageBox(FatalText(kind));
+    WaitAnyKey();
+    RestoreWindow();
+    if (kind == 4) return;
+    SetCursorShape(1);
+    textAttr = 0x07;
+    ClearScreen();
+    ExitProgram(FatalExitCode(kind));
+}
+
+void OpenProgress(int kind) {
+    if (kind == 1) {
+        SaveWindow(5, 10, 4, 72);
+        DrawBox(5, 10, 75, 12, 0x48, 0x4C, true);
+        PutText("PROGRESS:", 11, 7, 0x4F);
+    } else if (kind == 2) {
+        SaveWindow(5, 15, 4, 72);
+        DrawBox(5, 15, 75, 17, 0x58, 0x5D, true);
+        PutText("PROGRESS:", 16, 7, 0x5F);
+    }
+}
+
+void ShowProgress(int32_t done, int32_t total, int col, int row, uint8_t filledAttr, uint8_t emptyAttr,
+                  int boxKind) {
+    // Counts that do not describe a share (nothing to do, or more done than
+    // there was) show a finished bar rather than dividing by zero.
+    int cells = 50;
+    if (total > 0 && done <= total) {
+        cells = static_cast<int>(std::round(static_cast<double>(done) / total * 100.0 / 2.0));
+        if (cells < 0) cells = 0;
+    }
+    for (int i = 1; i <= cells; ++i) PutText("\xDB", row, col + i, filledAttr);
+    for (int i = 1; i <= 50 - cells; ++i) PutText("\xB1", row, col + cells + i, emptyAttr);
+    textAttr = boxKind == 1 ? 0x47 : 0x57;
+    GotoXY(col + 50, row);
+    WriteText("  " + std::to_string(2 * cells) + "% ");
+    if (progressLog != nullptr) progressLog->push_back({done, total, row, cells});
+    PresentScreenIfDue();
+}
+
+uint16_t ReadKeyCode() { return WaitKeyCode(); }
+
+void FlushKeys() {
+    while (KeyPressed()) ReadKey();
+}
+
+void WaitAnyKey() {
+    FlushKeys();
+    WaitUntilKeyAvailable();
+    FlushKeys();
+}
+
+void Beep() {
+    StartTone(300);
+    DelayMicroseconds(30000);
+    StopTone();
+}

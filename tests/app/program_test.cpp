@@ -1,0 +1,202 @@
+// The whole program from start to end on boards in temporary directories,
+// through the headless back end: every way it can end, and what it leaves
+// on disk.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "data/area_file.h"
+#include "platform/files.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "support/program_runner.h"
+#include "support/screen_support.h"
+#include "ui/dialogs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Program : public ::testing::Test {
+protected:
+    ScratchDir scratch;
+    fs::path work;
+    BoardSpec board;
+    // No search path may find another CONFIG.VP than the test's own.
+    ScopedEnv bbs{"BBS", ""};
+    ScopedEnv vp{"VP", ""};
+    ScopedEnv path{"PATH", ""};
+
+    void SetUp() override {
+        work = scratch.path / "work";
+        fs::create_directories(work);
+        board = SmallBoard(scratch.path, 8);
+    }
+    void TearDown() override { fileFaults = FileFaults{}; }
+
+    void WriteTheBoard() {
+        WriteBoard(board);
+        setenv("VP", board.configDir.c_str(), 1);
+    }
+    fs::path Dat() const { return board.dataDir / "FAREAS.DAT"; }
+    fs::path Idx() const { return board.dataDir / "FAREAS.IDX"; }
+
+    // The message the error box showed, read from the last frame.
+    static std::string BoxMessage(const RunResult& r) { return FrameText(r.frames.back(), 11, 6, 74); }
+
+    // Files in the data directory other than the board's own.
+    std::vector<std::string> StrayFiles() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(board.dataDir)) {
+            const std::string n = e.path().filename().string();
+            if (n != "FAREAS.DAT" && n != "FAREAS.IDX" && n != "ARCHIVE.DAT") out.push_back(n);
+        }
+        return out;
+    }
+};
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+void ExpectEndedCleanly() {
+    EXPECT_EQ(CurrentCursorLook(), CursorLook::Normal);
+    EXPECT_EQ(textAttr, 0x07);
+    for (int r = 1; r <= 25; ++r)
+        for (int c = 1; c <= 80; ++c) ASSERT_TRUE(CellChar(r, c) == ' ' && CellAttr(r, c) == 0x07) << r << "," << c;
+}
+
+TEST_F(Program, NoConfigAnywhereHaltsWith250) {
+    const RunResult r = RunProgramWith(work, Typed({'x'}));
+    ASSERT_FALSE(r.scriptExhausted) << r.failure;
+    EXPECT_EQ(r.exitCode, 250);
+    EXPECT_TRUE(Contains(BoxMessage(r), "This program was unable to open CONFIG.VP. Halting..."));
+    EXPECT_FALSE(fs::exists(work / "FAREAS.DAX"));
+    ExpectEndedCleanly();
+}
+
+TEST_F(Program, ShortConfigIsAReadError100) {
+    WriteTheBoard();
+    fs::resize_file(board.configDir / "CONFIG.VP", 7075);
+    const RunResult r = RunProgramWith(work, {});
+    ASSERT_FALSE(r.scriptExhausted) << r.failure;
+    EXPECT_EQ(r.exitCode, 100);
+    EXPECT_TRUE(Contains(r.ioReport, "CONFIG.VP")) << r.ioReport;
+    EXPECT_FALSE(fs::exists(work / "FAREAS.DAX"));
+}
+
+TEST_F(Program, MissingOrReadOnlyAreaFileHaltsWith201) {
+    WriteTheBoard();
+    fs::remove(Dat());
+    RunResult r = RunProgramWith(work, Typed({'x'}));
+    EXPECT_EQ(r.exitCode, 201);
+    EXPECT_TRUE(Contains(BoxMessage(r), "This program was unable to open FAREAS.DAT. Halting..."));
+
+    WriteTheBoard();
+    fileFaults.refuseOpen = board.dataPath + "FAREAS.DAT";
+    r = RunProgramWith(work, Typed({'x'}));
+    EXPECT_EQ(r.exitCode, 201);
+    ExpectEndedCleanly();
+}
+
+TEST_F(Program, UncreatableWorkCopyHaltsWith202) {
+    WriteTheBoard();
+    fs::create_directory(work / "FAREAS.DAX");
+    const RunResult r = RunProgramWith(work, Typed({'x'}));
+    EXPECT_EQ(r.exitCode, 202);
+    EXPECT_TRUE(Contains(BoxMessage(r), "This program was unable to open FAREAS.DAX. Halting..."));
+}
+
+TEST_F(Program, FullDiskWhileCopyingInHaltsWith203) {
+    WriteTheBoard();
+    fileFaults.writeBudget = 1000;
+    const RunResult r = RunProgramWith(work, Typed({'x'}));
+    EXPECT_EQ(r.exitCode, 203);
+    EXPECT_TRUE(Contains(BoxMessage(r), "Error while updating FAREAS.DAT or FAREAS.DAX. Halting..."));
+}
+
+TEST_F(Program, FullDiskWhileWritingBackKeepsTheOldAreaFile) {
+    WriteTheBoard();
+    const auto before = ReadAll(Dat());
+    // Enough for the copy in (8 records), not for the copy back as well.
+    fileFaults.writeBudget = static_cast<int64_t>(before.size()) + 500;
+    const RunResult r = RunProgramWith(work, Typed({key::Esc, 'y', 'x'}));
+    ASSERT_FALSE(r.scriptExhausted) << r.failure;
+    EXPECT_EQ(r.exitCode, 203);
+    EXPECT_EQ(ReadAll(Dat()), before);
+    EXPECT_TRUE(StrayFiles().empty());
+    EXPECT_EQ(ReadAll(work / "FAREAS.DAX"), before);  // the work copy stays complete
+}
+
+TEST_F(Program, UncreatableIndexHaltsWith204) {
+    WriteTheBoard();
+    fs::remove(Idx());
+    fs::create_directory(Idx());
+    const RunResult r = RunProgramWith(work, Typed({key::Esc, 'y', 'x'}));
+    EXPECT_EQ(r.exitCode, 204);
+    EXPECT_TRUE(Contains(BoxMessage(r), "This program was unable to open FAREAS.IDX. Halting..."));
+    EXPECT_TRUE(StrayFiles().empty());
+}
+
+TEST_F(Program, NoAtTheEndLeavesTheBoardsFilesAsTheyWere) {
+    WriteTheBoard();
+    const auto dat = ReadAll(Dat());
+    const auto idx = ReadAll(Idx());
+    for (uint16_t no : {uint16_t{0x316E}, uint16_t{0x314E}, key::Esc}) {
+        const RunResult r = RunProgramWith(work, Typed({key::Esc, no}));
+        ASSERT_FALSE(r.scriptExhausted) << r.failure;
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(ReadAll(Dat()), dat);
+        EXPECT_EQ(ReadAll(Idx()), idx);
+        EXPECT_EQ(ReadAll(work / "FAREAS.DAX"), dat);
+        ExpectEndedCleanly();
+    }
+}
+
+TEST_F(Program, YesWritesTheAreaFileBackAndTheIndexAfresh) {
+    // The index example: file names ALPHA, -, BETA, GAMMA, -, DELTA.
+    board.areas.clear();
+    const char* names[] = {"ALPHA", "", "BETA", "GAMMA", "", "DELTA"};
+    for (int i = 0; i < 6; ++i) board.areas.push_back(MakeArea(i, "Area", names[i]));
+    WriteTheBoard();
+    fs::resize_file(Idx(), 3);  // an old, broken index
+    const auto dat = ReadAll(Dat());
+    const RunResult r = RunProgramWith(work, Typed({key::Esc, 'y'}));
+    ASSERT_FALSE(r.scriptExhausted) << r.failure;
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(ReadAll(Dat()), dat);
+
+    const auto idx = ReadAll(Idx());
+    ASSERT_EQ(idx.size(), 55u);
+    struct Entry {
+        std::string name;
+        int number;
+    };
+    const Entry expected[] = {{"Sorted", 1}, {"ALPHA", 0}, {"BETA", 2}, {"GAMMA", 3}, {"DELTA", 5}};
+    for (int i = 0; i < 5; ++i) {
+        const uint8_t* rec = idx.data() + i * 11;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec + 1), rec[0]), expected[i].name);
+        EXPECT_EQ(rec[9] | (rec[10] << 8), expected[i].number);
+    }
+    EXPECT_TRUE(StrayFiles().empty());
+    ExpectEndedCleanly();
+}
+
+TEST_F(Program, TheQuestionAtTheEndAndTheProgressOfTheWriteBack) {
+    WriteTheBoard();
+    std::vector<ProgressCall> calls;
+    progressLog = &calls;
+    const RunResult r = RunProgramWith(work, Typed({key::Esc, 'y'}));
+    progressLog = nullptr;
+    ASSERT_FALSE(r.scriptExhausted) << r.failure;
+    EXPECT_EQ(FrameText(r.frames.back(), 11, 18, 63), "Should changes be updated to FAREAS.DAT? (Y/n)");
+    // Copy in (8 x 411 = 3288 bytes: 0, 2048, 3288, and once more at the end),
+    // copy back the same, then the index: one call per area, 0..7 of 7.
+    std::vector<std::pair<int32_t, int32_t>> seen;
+    for (const auto& c : calls) seen.push_back({c.done, c.total});
+    const std::vector<std::pair<int32_t, int32_t>> copy = {{0, 3288}, {2048, 3288}, {3288, 3288}, {3288, 3288}};
+    std::vector<std::pair<int32_t, int32_t>> expected = copy;
+    expected.insert(expected.end(), copy.begin(), copy.end());
+    for (int i = 0; i < 8; ++i) expected.push_back({i, 7});
+    EXPECT_EQ(seen, expected);
+}
+
+}  // namespace

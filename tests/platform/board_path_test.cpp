@@ -1,0 +1,167 @@
+#include "platform/board_path.h"
+
+#include <gtest/gtest.h>
+
+#include "support/guards.h"
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string MakeTempDir() {
+    std::string pattern = (fs::temp_directory_path() / "daxor-path-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return "";
+    return fs::canonical(pattern).string();  // getcwd reports it so
+}
+
+// A board copied from DOS disks: drive C is the tree, with its names in
+// lower case on disk; drive D is a directory inside C (nested drives).
+// "outside" is a directory on no drive.
+class BoardPath : public testing::Test {
+protected:
+    void SetUp() override {
+        tree = MakeTempDir();
+        outside = MakeTempDir();
+        ASSERT_FALSE(tree.empty());
+        ASSERT_FALSE(outside.empty());
+        fs::create_directories(tree + "/bbs/data");
+        std::ofstream(tree + "/bbs/data/files.bbs") << "x";
+        std::ofstream(tree + "/bbs/data/AREA.DAT") << "x";
+        fs::create_directories(tree + "/bbs/Dup");
+        fs::create_directories(tree + "/bbs/DUP");
+        fs::create_directories(tree + "/caf\xC3\xA9");  // "café" as Linux names it
+        setenv("DAXOR_DRIVES", ("C=" + tree + ";d=" + tree + "/bbs/").c_str(), 1);
+    }
+    void TearDown() override {
+        fs::remove_all(tree);
+        fs::remove_all(outside);
+    }
+
+    // "{T}" stands for the tree, "{O}" for the outside directory.
+    std::string Expand(std::string s) const {
+        for (auto [key, value] : {std::pair<std::string, std::string>{"{T}", tree}, {"{O}", outside}}) {
+            for (size_t at; (at = s.find(key)) != std::string::npos;) s.replace(at, key.size(), value);
+        }
+        return s;
+    }
+
+    CwdGuard cwd;
+    EnvGuard drives{"DAXOR_DRIVES"};
+    std::string tree;
+    std::string outside;
+};
+
+struct Case {
+    const char* cwd;  // where the program runs
+    std::string boardPath;
+    std::optional<std::string> expected;  // nullopt: the path names nothing
+};
+
+TEST_F(BoardPath, MapsBoardPathsOntoTheTree) {
+    const std::vector<Case> cases = {
+        // drive roots and case on disk
+        {"{O}", "C:\\BBS\\DATA", "{T}/bbs/data"},
+        {"{O}", "C:\\", "{T}"},
+        {"{O}", "C:\\bbs\\Data\\FILES.BBS", "{T}/bbs/data/files.bbs"},
+        {"{O}", "c:\\BBS\\DATA\\area.dat", "{T}/bbs/data/AREA.DAT"},
+        {"{O}", "C:/BBS/DATA/files.bbs", "{T}/bbs/data/files.bbs"},
+        {"{O}", "C:\\BBS\\\\DATA\\", "{T}/bbs/data"},
+        {"{O}", "D:\\DATA\\FILES.BBS", "{T}/bbs/data/files.bbs"},
+        // several names differ only in case: the first in byte order
+        {"{O}", "C:\\BBS\\dup", "{T}/bbs/DUP"},
+        {"{O}", "C:\\BBS\\Dup", "{T}/bbs/Dup"},
+        // from the first missing name on, as written
+        {"{O}", "C:\\BBS\\DATA\\NEW.BBS", "{T}/bbs/data/NEW.BBS"},
+        {"{O}", "C:\\BBS\\NewDir\\DATA\\Files.Bbs", "{T}/bbs/NewDir/DATA/Files.Bbs"},
+        {"{O}", "C:\\BBS\\DATA\\FILES.BBS\\X", "{T}/bbs/data/files.bbs/X"},
+        // code page 437 names
+        {"{O}", "C:\\CAF\x82", "{T}/caf\xC3\xA9"},
+        {"{O}", "C:\\CAF\x82\\NEU\x84", "{T}/caf\xC3\xA9/NEU\xC3\xA4"},
+        // dots are left to the kernel
+        {"{O}", "C:\\BBS\\..\\BBS\\DATA", "{T}/bbs/../bbs/data"},
+        // drives that do not exist
+        {"{O}", "E:\\BBS", std::nullopt},
+        {"{O}", "e:FILES.BBS", std::nullopt},
+        {"{O}", std::string("C:\\BBS\0X", 8), std::nullopt},
+        // POSIX paths stand as they are (an existing one is found in any case)
+        {"{O}", "{T}/bbs/data/files.bbs", "{T}/bbs/data/files.bbs"},
+        {"{O}", "{T}/BBS/DATA/", "{T}/bbs/data"},
+        {"{O}", "/", "/"},
+        // the current drive: the longest mapped directory holding the cwd
+        {"{T}/bbs/data", "\\DATA\\FILES.BBS", "{T}/bbs/data/files.bbs"},
+        {"{T}", "\\BBS\\DATA", "{T}/bbs/data"},
+        {"{O}", "\\BBS\\DATA", "/BBS/DATA"},
+        // a drive's current directory
+        {"{T}/bbs", "C:DATA", "{T}/bbs/data"},
+        {"{T}/bbs", "D:DATA", "{T}/bbs/data"},
+        {"{O}", "C:BBS", "{T}/bbs"},
+        {"{T}/bbs", "C:", "{T}/bbs"},
+        // the current directory
+        {"{T}/bbs", "DATA\\Files.BBS", "data/files.bbs"},
+        {"{O}", "NEW.TXT", "NEW.TXT"},
+        {"{O}", "", "."},
+    };
+    for (const Case& c : cases) {
+        fs::current_path(Expand(c.cwd));
+        const std::optional<std::string> expected = c.expected ? std::optional(Expand(*c.expected)) : std::nullopt;
+        EXPECT_EQ(MapBoardPath(Expand(c.boardPath)), expected)
+            << testing::PrintToString(c.boardPath) << " in " << c.cwd;
+    }
+}
+
+TEST_F(BoardPath, CurrentDriveRootIsTheInnermostDriveHoldingTheCwd) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"{T}/bbs/data", "{T}/bbs"},
+        {"{T}/bbs", "{T}/bbs"},
+        {"{T}", "{T}"},
+        {"{O}", "/"},
+    };
+    for (const auto& [where, root] : cases) {
+        fs::current_path(Expand(where));
+        EXPECT_EQ(CurrentDriveRoot(), Expand(root)) << where;
+    }
+}
+
+// getcwd names the real directory; a drive mapped through a symbolic link
+// must still be recognised as the one the program runs on.
+TEST_F(BoardPath, DriveMappedThroughALinkHoldsTheCwd) {
+    fs::create_directory_symlink(tree + "/bbs", outside + "/board");
+    setenv("DAXOR_DRIVES", ("C=" + tree + ";E=" + outside + "/board").c_str(), 1);
+    fs::current_path(tree + "/bbs/data");
+    EXPECT_EQ(CurrentDriveRoot(), outside + "/board");
+    EXPECT_EQ(MapBoardPath("E:FILES.BBS"), tree + "/bbs/data/files.bbs");
+    EXPECT_EQ(MapBoardPath("\\DATA"), outside + "/board/data");
+}
+
+TEST(BoardPathDriveMap, ParsesEntriesAndRejectsMistypedOnes) {
+    struct DriveCase {
+        const char* value;
+        bool valid;
+        std::vector<std::pair<char, std::string>> drives;  // every mapped letter
+    };
+    const std::vector<DriveCase> cases = {
+        {"C=/srv/bbs;D=/mnt/cdrom", true, {{'C', "/srv/bbs"}, {'D', "/mnt/cdrom"}}},
+        {"c=/srv/bbs/;", true, {{'C', "/srv/bbs"}}},
+        {"Z=/", true, {{'Z', "/"}}},
+        {"C=/a;C=/b", true, {{'C', "/b"}}},
+        {"", true, {}},
+        {"C=srv/bbs;D=/cd", false, {{'D', "/cd"}}},
+        {"CD=/x;1=/y;E/z;F=", false, {}},
+    };
+    for (const DriveCase& c : cases) {
+        DriveMap map;
+        EXPECT_EQ(ParseDriveMap(c.value, map), c.valid) << c.value;
+        DriveMap expected;
+        for (const auto& [letter, dir] : c.drives) expected.root[letter - 'A'] = dir;
+        EXPECT_EQ(map.root, expected.root) << c.value;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,324 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include "support/guards.h"
+#include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string MakeTempDir() {
+    std::string pattern = (fs::temp_directory_path() / "daxor-files-XXXXXX").string();
+    return mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Spill(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Everything in dir, so that a test sees a temporary file left behind.
+std::vector<std::string> Listing(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Write(DataFile& f, const std::string& bytes) {
+    return std::to_string(WriteBytes(f, bytes.data(), bytes.size()));
+}
+
+std::string ReadAll(DataFile& f, size_t n) {
+    std::string buf(n, '\0');
+    buf.resize(ReadBytes(f, buf.data(), n));
+    return buf;
+}
+
+mode_t Permissions(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// A board file with bytes a text-mode copy would damage (NUL, CR LF, 0x1A).
+const std::string kOldContents("AREA\0\x01\r\n\x1A\xFF" "end", 13);
+
+// Headless, an unexpected I/O failure throws instead of ending the test run.
+class Files : public testing::Test {
+protected:
+    void SetUp() override {
+        StartHeadlessBackend({});
+        dir = MakeTempDir();
+        ASSERT_FALSE(dir.empty());
+        target = dir + "/files.bbs";
+        Spill(target, kOldContents);
+    }
+    void TearDown() override {
+        CloseFile(f);
+        fileFaults = FileFaults{};
+        fs::remove_all(dir);
+        StopHeadlessBackend();
+    }
+
+    std::string dir;
+    std::string target;
+    DataFile f;
+};
+
+TEST_F(Files, ReadWriteSeekTruncate) {
+    ASSERT_TRUE(CreateEmpty(f, dir + "/new.dat"));
+    EXPECT_EQ(Write(f, "hello, world"), "12");
+    EXPECT_EQ(FileSizeBytes(f), 12);
+    EXPECT_EQ(CurrentPosition(f), 12);
+    SeekBytes(f, 7);
+    EXPECT_EQ(ReadAll(f, 100), "world");  // a read past the end stops there
+    EXPECT_EQ(ReadAll(f, 10), "");
+    SeekBytes(f, 5);
+    TruncateAtPosition(f);
+    EXPECT_EQ(FileSizeBytes(f), 5);
+    CloseFile(f);
+    CloseFile(f);  // twice is harmless
+    EXPECT_EQ(f.fd, -1);
+
+    ASSERT_TRUE(OpenExisting(f, dir + "/new.dat"));
+    EXPECT_EQ(ReadAll(f, 100), "hello");
+    SeekBytes(f, 5);
+    EXPECT_EQ(Write(f, "!"), "1");  // opened for writing as well
+    CloseFile(f);
+    EXPECT_EQ(Slurp(dir + "/new.dat"), "hello!");
+}
+
+TEST_F(Files, CreateEmptyTruncatesAndKeepsBinaryBytes) {
+    ASSERT_TRUE(CreateEmpty(f, target));
+    EXPECT_EQ(FileSizeBytes(f), 0);
+    EXPECT_EQ(Write(f, kOldContents + kOldContents), std::to_string(2 * kOldContents.size()));
+    CloseFile(f);
+    EXPECT_EQ(Slurp(target), kOldContents + kOldContents);
+}
+
+// The board names its files in DOS style; the file on disk is lower case.
+TEST_F(Files, BoardPathsAreMapped) {
+    const EnvGuard drives("DAXOR_DRIVES");
+    setenv("DAXOR_DRIVES", ("C=" + dir).c_str(), 1);
+    ASSERT_TRUE(OpenExisting(f, "C:\\FILES.BBS"));
+    EXPECT_EQ(ReadAll(f, 100), kOldContents);
+    EXPECT_EQ(f.name, "C:\\FILES.BBS");
+    EXPECT_TRUE(IsExistingFile("c:\\Files.Bbs"));
+    EXPECT_TRUE(IsExistingDirectory("C:\\"));
+}
+
+TEST_F(Files, OpenExistingRefuses) {
+    fs::create_directory(dir + "/sub");
+    fileFaults.refuseOpen = dir + "/readonly.dat";
+    Spill(dir + "/readonly.dat", "x");
+    struct Case {
+        std::string path;
+        int error;
+    };
+    const std::vector<Case> cases = {
+        {dir + "/missing.dat", ENOENT},
+        {dir + "/sub", EISDIR},
+        {dir + "/readonly.dat", EACCES},
+        {"Q:\\FILES.BBS", ENOENT},  // a drive nobody mapped
+        {"/dev/null", EACCES},      // not a data file
+    };
+    for (const Case& c : cases) {
+        errno = 0;
+        EXPECT_FALSE(OpenExisting(f, c.path)) << c.path;
+        EXPECT_EQ(errno, c.error) << c.path;
+        EXPECT_EQ(f.fd, -1) << c.path;
+    }
+    EXPECT_FALSE(CreateEmpty(f, dir + "/readonly.dat"));
+    EXPECT_EQ(Slurp(dir + "/readonly.dat"), "x");
+    EXPECT_TRUE(OpenExisting(f, target));  // the fault is aimed at one file only
+}
+
+TEST_F(Files, CreateEmptyOnADirectoryFails) {
+    fs::create_directory(dir + "/sub");
+    EXPECT_FALSE(CreateEmpty(f, dir + "/sub"));
+    EXPECT_EQ(f.fd, -1);
+    EXPECT_TRUE(fs::is_directory(dir + "/sub"));
+}
+
+// Errors nobody plans for end the program with the error and the file's
+// board name; a full disk does not (below).
+TEST_F(Files, UnexpectedErrorsAreIoFailures) {
+    char buf[4];
+    f.name = "C:\\BBS\\DIR";
+    f.fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    try {
+        ReadBytes(f, buf, sizeof buf);
+        ADD_FAILURE() << "reading a directory returned";
+    } catch (const ProgramExit& e) {
+        EXPECT_EQ(e.code, EISDIR);
+        EXPECT_NE(LastIoReport().find("C:\\BBS\\DIR"), std::string::npos) << LastIoReport();
+    }
+    close(f.fd);
+    f.fd = open(target.c_str(), O_RDONLY);
+    try {
+        WriteBytes(f, "x", 1);
+        ADD_FAILURE() << "writing a read-only descriptor returned";
+    } catch (const ProgramExit& e) {
+        EXPECT_EQ(e.code, EBADF);
+    }
+    close(f.fd);
+    f.fd = -1;
+    EXPECT_EQ(Slurp(target), kOldContents);
+}
+
+TEST_F(Files, CommittedReplacementTakesThePlaceOfTheOldFile) {
+    chmod(target.c_str(), 0640);
+    ASSERT_TRUE(CreateReplacement(f, target));
+    EXPECT_EQ(Write(f, "new contents"), "12");
+    SeekBytes(f, 0);
+    EXPECT_EQ(ReadAll(f, 3), "new");
+    EXPECT_EQ(Slurp(target), kOldContents) << "the old file must stay whole until the commit";
+    ASSERT_TRUE(CommitReplacement(f));
+    EXPECT_EQ(f.fd, -1);
+    EXPECT_EQ(Slurp(target), "new contents");
+    EXPECT_EQ(Permissions(target), 0640u);
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{"files.bbs"});
+}
+
+TEST_F(Files, ReplacementOfANewFileIsCreatedAsWritten) {
+    const mode_t savedMask = umask(022);
+    const bool created = CreateReplacement(f, dir + "/NEW.BBS");
+    const bool written = created && Write(f, "abc") == "3";
+    const bool committed = written && CommitReplacement(f);
+    umask(savedMask);
+    ASSERT_TRUE(committed);
+    EXPECT_EQ(Slurp(dir + "/NEW.BBS"), "abc");
+    EXPECT_EQ(Permissions(dir + "/NEW.BBS"), 0644u);
+    EXPECT_EQ(Listing(dir), (std::vector<std::string>{"NEW.BBS", "files.bbs"}));
+}
+
+// Boards keep shared files behind links; replacing the link by a file
+// would cut the other boards off.
+TEST_F(Files, ReplacementFollowsASymbolicLink) {
+    fs::create_directory(dir + "/real");
+    const std::string real = dir + "/real/files.bbs";
+    fs::rename(target, real);
+    fs::create_symlink("real/files.bbs", target);
+    ASSERT_TRUE(CreateReplacement(f, target));
+    Write(f, "through the link");
+    ASSERT_TRUE(CommitReplacement(f));
+    EXPECT_TRUE(fs::is_symlink(target));
+    EXPECT_EQ(fs::read_symlink(target), "real/files.bbs");
+    EXPECT_EQ(Slurp(real), "through the link");
+    EXPECT_EQ(Listing(dir + "/real"), std::vector<std::string>{"files.bbs"});
+}
+
+// However a replacement is abandoned (discarded, closed, or committed after
+// the disk filled up), the old file stays byte for byte and nothing is left.
+TEST_F(Files, AbandonedReplacementLeavesTheOldFile) {
+    enum class End { Discard, Close, CommitAfterFullDisk };
+    for (End end : {End::Discard, End::Close, End::CommitAfterFullDisk}) {
+        fileFaults = FileFaults{};
+        if (end == End::CommitAfterFullDisk) fileFaults.writeBudget = 5;
+        ASSERT_TRUE(CreateReplacement(f, target));
+        const std::string written = Write(f, "0123456789");
+        if (end == End::CommitAfterFullDisk) {
+            EXPECT_EQ(written, "5") << "a full disk is a short write";
+            EXPECT_EQ(Write(f, "x"), "0");
+            EXPECT_FALSE(CommitReplacement(f));
+        } else if (end == End::Close) {
+            CloseFile(f);
+        } else {
+            DiscardReplacement(f);
+        }
+        EXPECT_EQ(f.fd, -1);
+        EXPECT_EQ(Slurp(target), kOldContents) << static_cast<int>(end);
+        EXPECT_EQ(Listing(dir), std::vector<std::string>{"files.bbs"}) << static_cast<int>(end);
+    }
+}
+
+TEST_F(Files, WriteBudgetIsSharedByAllWrites) {
+    fileFaults.writeBudget = 7;
+    ASSERT_TRUE(CreateEmpty(f, dir + "/a.dat"));
+    EXPECT_EQ(Write(f, "1234"), "4");
+    EXPECT_EQ(Write(f, "5678"), "3");
+    EXPECT_EQ(fileFaults.writeBudget, 0);
+    CloseFile(f);
+    EXPECT_EQ(Slurp(dir + "/a.dat"), "1234567");
+}
+
+TEST_F(Files, ReplacementOfADirectoryIsRefused) {
+    fs::create_directory(dir + "/AREA");
+    EXPECT_FALSE(CreateReplacement(f, dir + "/AREA"));
+    EXPECT_EQ(f.fd, -1);
+    EXPECT_TRUE(fs::is_directory(dir + "/AREA"));
+    EXPECT_EQ(Listing(dir), (std::vector<std::string>{"AREA", "files.bbs"}));
+}
+
+TEST_F(Files, ExistenceTestsAndMakeDirectory) {
+    fs::create_directory(dir + "/sub");
+    fs::create_symlink("files.bbs", dir + "/link.bbs");
+    struct Case {
+        std::string path;
+        bool file;
+        bool directory;
+    };
+    const std::vector<Case> cases = {
+        {target, true, false},
+        {dir + "/link.bbs", true, false},
+        {dir + "/sub", false, true},
+        {dir + "/missing", false, false},
+        {"Q:\\", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsExistingFile(c.path), c.file) << c.path;
+        EXPECT_EQ(IsExistingDirectory(c.path), c.directory) << c.path;
+    }
+    EXPECT_TRUE(MakeDirectory(dir + "/NEWAREA"));
+    EXPECT_TRUE(IsExistingDirectory(dir + "/NEWAREA"));
+    EXPECT_FALSE(MakeDirectory(dir + "/NEWAREA"));
+    EXPECT_FALSE(MakeDirectory(target));
+    EXPECT_FALSE(MakeDirectory(dir + "/no/such/parent"));
+}
+
+struct Unmount {
+    std::string point;
+    ~Unmount() { umount2(point.c_str(), MNT_DETACH); }  // even while a failed test holds a file open
+};
+
+// A real full disk: a 64 KiB tmpfs.
+TEST_F(Files, FullDiskGivesAShortWrite) {
+    const std::string mnt = dir + "/small";
+    fs::create_directory(mnt);
+    if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+    const Unmount unmount{mnt};
+    const std::string old(1000, 'o');
+    Spill(mnt + "/files.bbs", old);
+    const std::string big(256 * 1024, 'x');
+    ASSERT_TRUE(CreateReplacement(f, mnt + "/files.bbs"));
+    const size_t written = WriteBytes(f, big.data(), big.size());
+    EXPECT_GT(written, 0u);
+    EXPECT_LT(written, big.size());
+    DiscardReplacement(f);
+    EXPECT_EQ(Slurp(mnt + "/files.bbs"), old);
+    EXPECT_EQ(Listing(mnt), std::vector<std::string>{"files.bbs"});
+}
+
+}  // namespace

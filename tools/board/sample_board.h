@@ -1,0 +1,36 @@
+// Builds boards on disk: the bundled sample board that the run command
+// opens, and the small boards the tests make. Outside the program itself,
+// so it writes with the standard library directly.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/area_record.h"
+#include "data/host_records.h"
+
+struct BoardSpec {
+    std::filesystem::path root;          // the directory everything goes in
+    std::string dataPath;                // as stored in CONFIG.VP, with its trailing separator
+    std::string defaultAreaPath;         // as stored in CONFIG.VP
+    std::filesystem::path configDir;     // where CONFIG.VP is written
+    std::filesystem::path dataDir;       // where dataPath lands on disk
+    std::vector<AreaRecord> areas;
+    int archiveRecords = 10;             // records of ARCHIVE.DAT; -1 writes none
+    std::vector<std::string> archivers;  // extensions of ARCHIVE.DAT's records, "" inactive
+};
+
+// An area with every string set and the host's bytes filled with a pattern
+// that differs per area, so that a byte lost or moved shows.
+AreaRecord MakeArea(int n, const std::string& description, const std::string& fileName);
+
+std::vector<uint8_t> ConfigBytes(const std::string& dataPath, const std::string& defaultAreaPath);
+
+void WriteBoard(const BoardSpec& spec);
+
+std::vector<uint8_t> IndexBytes(const std::vector<AreaRecord>& areas);
+
+// The sample board under root: CONFIG.VP in root/bbs, DOS-style paths on
+// drive C: (which the environment maps to root), a few dozen areas.
+BoardSpec SampleBoard(const std::filesystem::path& root);

@@ -1,13 +1,292 @@
 #include "app/browser.h"
 
+#include <algorithm>
+#include <cctype>
+
+#include "data/area_file.h"
+#include "data/tag_set.h"
+#include "editors/area_editor.h"
+#include "editors/global_change.h"
+#include "ops/copy_tagged.h"
+#include "ops/delete_areas.h"
+#include "ops/insert_area.h"
+#include "ops/move_tagged.h"
+#include "platform/console.h"
 #include "platform/keyboard.h"
 #include "ui/dialogs.h"
+#include "ui/field_editor.h"
+#include "ui/screen_primitives.h"
 
 int16_t topArea = 1;
 uint8_t cursorRow = 1;
+uint16_t areaCount = 0;
 uint16_t taggedCount = 0;
+std::string rowDescriptions[6];
+uint8_t browserKey = 0;
+AreaRecord editRecord;
+
+namespace {
+
+constexpr int kRows = 6;
+
+bool RowHasArea(int r) {
+    const int32_t q = topArea + r - 2;
+    return q >= 0 && q < areaCount;
+}
+
+void ReadVisibleRows() {
+    AreaRecord rec;
+    for (int r = 1; r <= kRows; ++r) {
+        if (RowHasArea(r)) {
+            ReadAreaAt(topArea + r - 2, rec);
+            rowDescriptions[r - 1] = Text(rec.description);
+        } else {
+            rowDescriptions[r - 1].clear();
+        }
+    }
+}
+
+// How many cells WriteColored fills for a text: a valid colour code none,
+// an invalid one two (the backquote and the character after it), every
+// other character one -- the host's byte-3 codes included, which are shown
+// as they are.
+int ColoredCells(const std::string& text) {
+    int cells = 0;
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] != '`') {
+            ++cells;
+            ++i;
+            continue;
+        }
+        const size_t digits = std::min<size_t>(2, text.size() - i - 1);
+        bool valid = digits > 0;
+        for (size_t k = 1; k <= digits; ++k) valid = valid && std::isxdigit(static_cast<unsigned char>(text[i + k]));
+        if (!valid) cells += i + 1 < text.size() ? 2 : 1;
+        i += 3;
+    }
+    return cells;
+}
+
+// The longest beginning of d that fills at most 40 cells, so that a row
+// never runs over the box's frame.
+std::string FitForDisplay(const std::string& d) {
+    std::string shown = d;
+    while (ColoredCells(shown) > 40) shown.pop_back();
+    return shown;
+}
+
+void DrawUpperRow(int r) {
+    const int row = r + 7;
+    if (!RowHasArea(r)) {
+        PutText(" ", row, 36, 0x1A);
+        PutText(std::string(40, ' '), row, 37, 0x1F);
+        return;
+    }
+    const std::string& d = rowDescriptions[r - 1];
+    PutText(IsTagged(topArea + r - 2) ? "\xFE" : " ", row, 36, 0x1A);
+    std::string padded = d;
+    padded.resize(40, ' ');
+    PutText(padded, row, 37, r == cursorRow ? 0x3B : 0x1F);
+}
+
+void DrawLowerRow(int r) {
+    const int row = r + 15;
+    GotoXY(36, row);
+    if (!RowHasArea(r)) {
+        WriteColored("`07" + std::string(41, ' '));
+        WriteColored("`07 ");
+        return;
+    }
+    const bool cursor = r == cursorRow;
+    const std::string d = FitForDisplay(rowDescriptions[r - 1]);
+    std::string line = cursor ? std::string("`0B\x10`07") : std::string("`07 ");
+    line += d;
+    line.append(static_cast<size_t>(40 - ColoredCells(d)), ' ');
+    WriteColored(line);
+    GotoXY(77, row);
+    WriteColored(cursor ? "`0B\x11" : "`07 ");
+}
+
+void PutNumber(int col, int32_t value, bool trailingBlank) {
+    PutText("     ", 25, col, 0x1B);
+    std::string text = std::to_string(value);
+    if (trailingBlank) text += ' ';
+    PutText(text, 25, col, 0x1B);
+}
+
+void DrawStatusLine() {
+    // An empty work copy has no highest record number to show.
+    PutNumber(27, std::max<int32_t>(areaCount - 1, 0), true);
+    PutNumber(50, CursorArea(), false);
+    PutNumber(72, taggedCount, true);
+}
+
+void DrawBrowser() {
+    for (int r = 1; r <= kRows; ++r) {
+        DrawUpperRow(r);
+        DrawLowerRow(r);
+    }
+    SetCursorShape(0);
+    DrawStatusLine();
+}
+
+void CursorDown() {
+    if (cursorRow == kRows) ++topArea;
+    else ++cursorRow;
+}
+
+void CursorUp() {
+    if (cursorRow == 1) --topArea;
+    else --cursorRow;
+}
+
+bool CursorOnArea() { return CursorArea() >= 0 && CursorArea() < areaCount; }
+
+void ToggleTag() {
+    const int32_t p = CursorArea();
+    if (IsTagged(p)) {
+        ClearTag(p);
+        --taggedCount;
+    } else {
+        SetTag(p);
+        ++taggedCount;
+    }
+    CursorDown();
+}
+
+void EditDescription() {
+    const int32_t p = CursorArea();
+    AreaRecord rec;
+    ReadAreaAt(p, rec);
+    std::string& d = rowDescriptions[cursorRow - 1];
+    d = Text(rec.description);
+    EditColorField(d, d, 1, 40, 37, cursorRow + 7, 0x17, 0x39, 177, false, false, 37, cursorRow + 15);
+    if (EditExit != 27) {
+        Assign(rec.description, d);
+        WriteAreaAt(p, rec);
+    }
+    SetCursorShape(0);
+}
+
+void EditCursorArea() {
+    const int32_t p = CursorArea();
+    ReadAreaAt(p, editRecord);
+    EditArea();
+    if (EditExit == 68) WriteAreaAt(p, editRecord);
+}
+
+// The index holds 16-bit record numbers and the tag set 32000 bits: the
+// work copy never grows past that.
+bool RoomFor(int32_t more) { return areaCount + more <= kMaxAreas; }
+
+void InsertKey() {
+    if (!RoomFor(1)) {
+        Beep();
+        return;
+    }
+    InsertArea(CursorArea());
+}
+
+void CopyKey() {
+    if (taggedCount == 0) return;
+    if (!RoomFor(taggedCount)) {
+        Beep();
+        return;
+    }
+    if (Confirm(1)) CopyTagged(CursorArea());
+}
+
+void DeleteKey() {
+    if (!CursorOnArea()) return;
+    if (Confirm(3)) DeleteTagged(CursorArea());
+}
+
+void HandleExtendedKey(uint8_t scan) {
+    switch (scan) {
+        case 72: CursorUp(); break;
+        case 80: CursorDown(); break;
+        case 73: topArea = static_cast<int16_t>(topArea - 6); break;
+        case 81: topArea = static_cast<int16_t>(topArea + 6); break;
+        case 71:
+            cursorRow = 1;
+            topArea = 1;
+            break;
+        case 79:
+            cursorRow = 6;
+            topArea = static_cast<int16_t>(areaCount - 5);
+            break;
+        case 82: InsertKey(); break;
+        case 83: DeleteKey(); break;
+        default: break;
+    }
+}
+
+void HandleCharacterKey(uint8_t ch) {
+    switch (ch) {
+        case 13:
+            if (CursorOnArea()) EditCursorArea();
+            break;
+        case ' ':
+            if (CursorOnArea()) ToggleTag();
+            break;
+        case 'E':
+        case 'e':
+            if (CursorOnArea()) EditDescription();
+            break;
+        case 'C':
+        case 'c': CopyKey(); break;
+        case 'M':
+        case 'm':
+            if (taggedCount > 0 && Confirm(2)) MoveTagged(CursorArea());
+            break;
+        case 'D':
+        case 'd': DeleteKey(); break;
+        case 'G':
+        case 'g': GlobalChange(); break;
+        case '+':
+            TagAll();
+            taggedCount = areaCount;  // every record is tagged, so the count is theirs
+            break;
+        case '-':
+            UntagAll();
+            taggedCount = 0;
+            break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+int32_t CursorArea() { return cursorRow + topArea - 2; }
+
+void ClampView(int32_t countBefore) {
+    if (countBefore < kRows) {
+        // Fewer records than rows: the view starts at record 0 and the
+        // cursor stays on the records there are (on row 1 when there are none).
+        const int32_t p = std::clamp<int32_t>(CursorArea(), 0, std::max<int32_t>(countBefore - 1, 0));
+        topArea = 1;
+        cursorRow = static_cast<uint8_t>(p + 1);
+        return;
+    }
+    if (topArea > countBefore - 5) {
+        cursorRow = 6;
+        topArea = static_cast<int16_t>(countBefore - 5);
+    }
+    if (topArea < 1) {
+        cursorRow = 1;
+        topArea = 1;
+    }
+}
 
 void RunBrowser() {
-    while (ReadKeyCode() != key::Esc) {
-    }
+    do {
+        areaCount = static_cast<uint16_t>(AreaCount());
+        const int32_t countBefore = areaCount;
+        ReadVisibleRows();
+        DrawBrowser();
+        browserKey = ReadKey();
+        if (browserKey == 0) HandleExtendedKey(ReadKey());
+        else HandleCharacterKey(browserKey);
+        ClampView(countBefore);
+    } while (browserKey != 27);
 }

@@ -7,6 +7,8 @@
 #include "data/area_file.h"
 #include "data/area_index.h"
 #include "data/file_copy.h"
+#include "data/tag_set.h"
+#include "platform/files.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "ui/dialogs.h"
@@ -15,8 +17,20 @@
 
 namespace {
 
+// The tags hold 32000 records and the index numbers them in 16 bits: a
+// larger area file is refused before anything is copied. One that cannot
+// be opened is left for the copy to report.
+void RefuseOversizedAreaFile() {
+    DataFile dat;
+    if (!OpenForReading(dat, HostFileName("FAREAS.DAT"))) return;
+    const int64_t records = FileSizeBytes(dat) / static_cast<int64_t>(kAreaRecordSize);
+    CloseFile(dat);
+    if (records > kMaxAreas) FatalError(7);
+}
+
 void StartUp() {
     InitScreen();
+    UntagAll();
     colorBuffer = screenBuffer;
     SetCursorShape(0);
     ClearScreen();
@@ -29,6 +43,7 @@ void StartUp() {
     configPath = LocateConfig();
     if (configPath.empty()) FatalError(1);
     ReadConfig();
+    RefuseOversizedAreaFile();
     switch (CopyFile(HostFileName("FAREAS.DAT"), std::string(kWorkCopyName))) {
         case 2: FatalError(2); break;
         case 3: FatalError(3); break;

@@ -30,6 +30,7 @@ const char* FatalText(int kind) {
         case 4: return "Warning: This program is unable to open ARCHIVE.DAT.";
         case 5: return "Error while updating FAREAS.DAT or FAREAS.DAX. Halting...";
         case 6: return "This program was unable to open FAREAS.IDX. Halting...";
+        case 7: return "FAREAS.DAT holds more than 32000 areas. Halting...";
         default: return "";
     }
 }
@@ -55,6 +56,7 @@ int FatalExitCode(int kind) {
         case 3: return 202;
         case 5: return 203;
         case 6: return 204;
+        case 7: return 205;
         default: return 0;
     }
 }

@@ -8,8 +8,9 @@
 // Asks question kind 1-4 in the red box; false for N, n or Esc.
 bool Confirm(int kind);
 
-// Shows message kind 1-6; kind 4 returns after a key, every other kind ends
-// the program with its exit code.
+// Shows message kind 1-7; kind 4 returns after a key, every other kind ends
+// the program with its exit code. Kind 7 refuses an area file larger than
+// the tag set and the index's 16-bit numbers can hold.
 void FatalError(int kind);
 
 // The exit code of a fatal error kind (0 for the warning kind 4).

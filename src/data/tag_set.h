@@ -1,0 +1,31 @@
+// The tags: one bit per record number 0..31999, in memory only. Tags belong
+// to record positions, so every operation that moves records moves their
+// bits along.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kTagSetBytes = 4000;
+// The set holds this many records, and so does the area index's 16-bit
+// numbering: the program edits no larger area file.
+constexpr int32_t kMaxAreas = 32000;
+
+extern uint8_t TagSet[kTagSetBytes];
+extern const uint8_t bitMasks[8];
+
+// The lowest record of each group of eight takes the most significant bit.
+inline int TagByteIndex(int32_t n) { return n / 8; }
+inline int TagBitIndex(int32_t n) { return 7 - n % 8; }
+
+inline bool TestBit(int b, uint8_t v) { return ((v >> b) & 1) != 0; }
+inline uint8_t SetBit(int b, uint8_t v) { return static_cast<uint8_t>(v | bitMasks[b]); }
+inline uint8_t ClearBit(int b, uint8_t v) { return static_cast<uint8_t>(v & ~bitMasks[b]); }
+
+// Record numbers outside the set are never tagged and cannot be.
+bool IsTagged(int32_t n);
+void SetTag(int32_t n);
+void ClearTag(int32_t n);
+bool AnyTagged();
+
+void TagAll();
+void UntagAll();

@@ -1,0 +1,302 @@
+// The browser driven by scripted keys on small work copies, through the
+// whole program: each frame is what the screen showed when the browser
+// waited for the next key.
+#include "app/browser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "platform/keyboard.h"
+#include "support/program_runner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+uint8_t FrameAttr(const std::vector<uint8_t>& f, int row, int col) { return f[((row - 1) * 80 + col - 1) * 2 + 1]; }
+
+std::string Trim(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+// What one frame of the browser shows.
+struct View {
+    std::vector<std::string> upper;  // the six descriptions as stored
+    std::vector<bool> tagged;
+    int cursorRow = 0;               // 0: no highlighted row
+    std::string areas, current, tags;  // the status line's three fields
+};
+
+View Read(const std::vector<uint8_t>& f) {
+    View v;
+    for (int r = 1; r <= 6; ++r) {
+        v.upper.push_back(Trim(FrameText(f, r + 7, 37, 76)));
+        v.tagged.push_back(FrameText(f, r + 7, 36, 36) == "\xFE");
+        if (FrameAttr(f, r + 7, 37) == 0x3B) v.cursorRow = r;
+    }
+    v.areas = FrameText(f, 25, 27, 32);
+    v.current = FrameText(f, 25, 50, 54);
+    v.tags = FrameText(f, 25, 72, 77);
+    return v;
+}
+
+class Browser : public ::testing::Test {
+protected:
+    ScratchDir scratch;
+    fs::path work;
+    BoardSpec board;
+    ScopedEnv bbs{"BBS", ""};
+    ScopedEnv vp{"VP", ""};
+    ScopedEnv path{"PATH", ""};
+
+    void Make(int areas) {
+        work = scratch.path / "work";
+        fs::create_directories(work);
+        board = SmallBoard(scratch.path, areas);
+        WriteBoard(board);
+        setenv("VP", board.configDir.c_str(), 1);
+    }
+    // Runs keys, then Esc and No; returns the frames seen before each key.
+    RunResult Run(std::initializer_list<uint16_t> keys) {
+        std::vector<KeyBatch> script;
+        for (uint16_t k : keys) script.push_back({k});
+        script.push_back({key::Esc});
+        script.push_back({0x316E});
+        RunResult r = RunProgramWith(work, script);
+        EXPECT_FALSE(r.scriptExhausted) << r.failure;
+        EXPECT_EQ(r.exitCode, 0);
+        return r;
+    }
+    // The view after all keys (the frame at the Esc).
+    View After(std::initializer_list<uint16_t> keys) {
+        RunResult r = Run(keys);
+        return Read(r.frames.at(keys.size()));
+    }
+    std::vector<uint8_t> WorkCopy() const { return ReadAll(work / "FAREAS.DAX"); }
+};
+
+TEST_F(Browser, StartsOnTheFirstAreaWithTheCountsShown) {
+    Make(20);
+    const View v = After({});
+    EXPECT_EQ(v.upper[0], "Area 0");
+    EXPECT_EQ(v.upper[5], "Area 5");
+    EXPECT_EQ(v.cursorRow, 1);
+    EXPECT_EQ(v.areas, "19    ");
+    EXPECT_EQ(v.current, "0    ");
+    EXPECT_EQ(v.tags, "0     ");
+}
+
+struct MoveCase {
+    const char* name;
+    int areas;
+    std::vector<uint16_t> keys;
+    std::string firstRow;  // description in row 1
+    int cursorRow;
+    int current;
+};
+
+TEST_F(Browser, MovementAndClamping) {
+    const MoveCase cases[] = {
+        {"UpAtTop", 20, {key::Up}, "Area 0", 1, 0},
+        {"ThreeDown", 20, {key::Down, key::Down, key::Down}, "Area 0", 4, 3},
+        {"DownScrolls", 20, {key::Down, key::Down, key::Down, key::Down, key::Down, key::Down}, "Area 1", 6, 6},
+        {"End", 20, {key::End}, "Area 14", 6, 19},
+        {"DownAtEnd", 20, {key::End, key::Down}, "Area 14", 6, 19},
+        {"Home", 20, {key::End, key::Home}, "Area 0", 1, 0},
+        {"PgDnKeepsRow", 20, {key::Down, key::PgDn}, "Area 6", 2, 7},
+        {"PgDnPastTheEnd", 20, {key::PgDn, key::PgDn, key::PgDn}, "Area 14", 6, 19},
+        {"PgUpOnFirstPage", 20, {key::Down, key::Down, key::PgUp}, "Area 0", 1, 0},
+        {"PgUpFromEnd", 20, {key::End, key::PgUp}, "Area 8", 6, 13},
+        {"ExactlySix", 6, {key::PgDn}, "Area 0", 6, 5},
+        {"FewDownPastLast", 3, {key::Down, key::Down, key::Down, key::Down}, "Area 0", 3, 2},
+        {"FewEnd", 3, {key::End}, "Area 0", 3, 2},
+        {"FewPgDn", 3, {key::PgDn}, "Area 0", 3, 2},
+        {"FewPgUp", 3, {key::End, key::PgUp}, "Area 0", 1, 0},
+        {"FewHome", 3, {key::End, key::Home}, "Area 0", 1, 0},
+        {"FewSpaceOnLast", 3, {key::End, key::Space}, "Area 0", 3, 2},
+        {"KeysThatDoNothing", 20, {key::Down, key::Left, key::Right, key::F1, 0x3C00, 0x3100, 'x', '7'}, "Area 0", 2, 1},
+    };
+    for (const auto& c : cases) {
+        Make(c.areas);
+        RunResult r = RunProgramWith(work, [&] {
+            std::vector<KeyBatch> s;
+            for (uint16_t k : c.keys) s.push_back({k});
+            s.push_back({key::Esc});
+            s.push_back({0x316E});
+            return s;
+        }());
+        ASSERT_FALSE(r.scriptExhausted) << c.name << r.failure;
+        const View v = Read(r.frames.at(c.keys.size()));
+        EXPECT_EQ(v.upper[0], c.firstRow) << c.name;
+        EXPECT_EQ(v.cursorRow, c.cursorRow) << c.name;
+        EXPECT_EQ(v.current, std::to_string(c.current) + std::string(5 - std::to_string(c.current).size(), ' '))
+            << c.name;
+        EXPECT_EQ(r.bells, 0) << c.name;
+        fs::remove_all(scratch.path / "bbs");
+    }
+}
+
+TEST_F(Browser, FewerThanSixRecordsLeaveTheOtherRowsBlank) {
+    Make(2);
+    const RunResult r = Run({});
+    const auto& f = r.frames.at(0);
+    const View v = Read(f);
+    EXPECT_EQ(v.upper[1], "Area 1");
+    for (int row : {3, 4, 5, 6}) {
+        EXPECT_EQ(v.upper[row - 1], "") << row;
+        EXPECT_EQ(FrameText(f, row + 15, 36, 77), std::string(42, ' ')) << row;
+    }
+    EXPECT_EQ(v.areas, "1     ");
+}
+
+TEST_F(Browser, AnEmptyWorkCopyShowsNothingAndKeysNeedingAnAreaDoNothing) {
+    Make(0);
+    const RunResult r = Run({key::Enter, 'e', key::Space, key::Del, 'd', 'm', 'c', key::End, key::PgDn});
+    // No question was asked: one frame per key, the Esc, and the question at the end.
+    EXPECT_EQ(r.frames.size(), 11u);
+    const View v = Read(r.frames.at(9));
+    for (const auto& d : v.upper) EXPECT_EQ(d, "");
+    EXPECT_EQ(v.cursorRow, 0);
+    EXPECT_EQ(v.areas, "0     ");
+    EXPECT_EQ(v.current, "0    ");
+    EXPECT_TRUE(WorkCopy().empty());
+}
+
+TEST_F(Browser, SpaceTagsAndMovesDownAndUntagsAgain) {
+    Make(10);
+    View v = After({key::Space, key::Space, key::Up, key::Space});
+    EXPECT_TRUE(v.tagged[0]);
+    EXPECT_FALSE(v.tagged[1]);
+    EXPECT_EQ(v.cursorRow, 3);
+    EXPECT_EQ(v.tags, "1     ");
+}
+
+TEST_F(Browser, PlusTagsEveryRecordAndCountsThemMinusClears) {
+    Make(120);
+    RunResult r = Run({'+', key::Space, '-'});
+    View plus = Read(r.frames.at(1));
+    EXPECT_EQ(plus.tags, "120   ");
+    for (bool t : plus.tagged) EXPECT_TRUE(t);
+    EXPECT_EQ(Read(r.frames.at(2)).tags, "119   ");
+    const View minus = Read(r.frames.at(3));
+    EXPECT_EQ(minus.tags, "0     ");  // no digit of 119 is left behind
+    for (bool t : minus.tagged) EXPECT_FALSE(t);
+}
+
+TEST_F(Browser, EditDescriptionWithEscChangesNothing) {
+    Make(8);
+    const auto before = ReadAll(board.dataDir / "FAREAS.DAT");
+    Run({key::Down, 'e', 'X', key::Esc});
+    EXPECT_EQ(WorkCopy(), before);
+}
+
+TEST_F(Browser, EditDescriptionWithEnterWritesOnlyTheDescription) {
+    Make(8);
+    const auto before = ReadAll(board.dataDir / "FAREAS.DAT");
+    RunResult r = Run({key::Down, 'E', key::End, '!', key::Enter});
+    const auto after = WorkCopy();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        const bool inDescriptionOf1 = i >= 411 && i < 411 + 41;
+        if (!inDescriptionOf1) {
+            ASSERT_EQ(after[i], before[i]) << "byte " << i;
+        }
+    }
+    AreaRecord rec;
+    std::memcpy(&rec, after.data() + 411, sizeof rec);
+    EXPECT_EQ(Text(rec.description), "Area 1!");
+    EXPECT_EQ(Read(r.frames.at(5)).upper[1], "Area 1!");
+}
+
+TEST_F(Browser, ColourCodesShowRawAboveAndRenderedBelow) {
+    work = scratch.path / "work";
+    fs::create_directories(work);
+    board = SmallBoard(scratch.path, 6);
+    Assign(board.areas[1].description, "`0EYellow `1Fon blue");
+    WriteBoard(board);
+    setenv("VP", board.configDir.c_str(), 1);
+    const RunResult r = Run({key::Down});
+    const auto& f = r.frames.at(1);
+    EXPECT_EQ(Trim(FrameText(f, 9, 37, 76)), "`0EYellow `1Fon blue");
+    // Lower box, cursor row 2: the pointer, then the rendered text, filled
+    // to exactly 40 cells, then the closing pointer at 77.
+    EXPECT_EQ(FrameText(f, 17, 36, 36), "\x10");
+    EXPECT_EQ(FrameAttr(f, 17, 36), 0x0B);
+    EXPECT_EQ(FrameText(f, 17, 37, 50), "Yellow on blue");
+    EXPECT_EQ(FrameAttr(f, 17, 37), 0x0E);
+    EXPECT_EQ(FrameAttr(f, 17, 44), 0x1F);
+    EXPECT_EQ(FrameText(f, 17, 51, 76), std::string(26, ' '));
+    EXPECT_EQ(FrameAttr(f, 17, 76), 0x1F);  // the blanks take the colour after the text
+    EXPECT_EQ(FrameText(f, 17, 77, 77), "\x11");
+    EXPECT_EQ(FrameAttr(f, 17, 78), 0x19);  // the frame is untouched
+    // Another row: no pointers.
+    EXPECT_EQ(FrameText(f, 16, 36, 36), " ");
+    EXPECT_EQ(FrameText(f, 16, 77, 77), " ");
+}
+
+TEST_F(Browser, HostCodesNeverPushARowOverTheFrame) {
+    work = scratch.path / "work";
+    fs::create_directories(work);
+    board = SmallBoard(scratch.path, 6);
+    Assign(board.areas[0].description, std::string("\x03" "5") + std::string(38, 'w'));
+    WriteBoard(board);
+    setenv("VP", board.configDir.c_str(), 1);
+    const RunResult r = Run({});
+    const auto& f = r.frames.at(0);
+    EXPECT_EQ(FrameText(f, 16, 78, 78), "\xB3");
+    EXPECT_EQ(FrameText(f, 16, 77, 77), "\x11");
+}
+
+TEST_F(Browser, CopyAndMoveWithoutTagsAskNothing) {
+    Make(8);
+    const RunResult r = Run({'c', 'M'});
+    EXPECT_EQ(r.frames.size(), 4u);
+}
+
+TEST_F(Browser, DeleteAsksFirst) {
+    Make(8);
+    // "D" asks; the answer n keeps everything.
+    const RunResult r = Run({'d', 0x316E});
+    EXPECT_EQ(r.frames.size(), 4u);
+    EXPECT_EQ(FrameText(r.frames.at(1), 11, 15, 67), "Do you really wish to delete the taged area(s)? (Y,n)");
+}
+
+}  // namespace
+
+namespace {
+
+// Work copies at the limit of what the tags and the index can number.
+class AreaLimit : public Browser {
+protected:
+    void MakeLarge(int areas) {
+        work = scratch.path / "work";
+        fs::create_directories(work);
+        board = SmallBoard(scratch.path, 0);
+        board.areas.assign(static_cast<size_t>(areas), MakeArea(1, "Same", "SAME"));
+        WriteBoard(board);
+        setenv("VP", board.configDir.c_str(), 1);
+    }
+};
+
+TEST_F(AreaLimit, MoreThan32000AreasAreRefusedBeforeAnythingIsCopied) {
+    MakeLarge(32001);
+    const RunResult r = RunProgramWith(work, Typed({'x'}));
+    EXPECT_EQ(r.exitCode, 205);
+    EXPECT_EQ(FrameText(r.frames.back(), 11, 16, 65), "FAREAS.DAT holds more than 32000 areas. Halting...");
+    EXPECT_FALSE(fs::exists(work / "FAREAS.DAX"));
+}
+
+TEST_F(AreaLimit, AtTheLimitInsertAndCopyBeepAndChangeNothing) {
+    MakeLarge(32000);
+    const RunResult r = Run({key::End, key::Ins, key::Space, key::Up, 'c'});
+    EXPECT_EQ(r.bells, 2);
+    EXPECT_EQ(fs::file_size(work / "FAREAS.DAX"), 32000u * 411u);
+    const View v = Read(r.frames.at(1));
+    EXPECT_EQ(v.current, "31999");
+    EXPECT_EQ(v.areas, "31999 ");
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+#include "ui/field_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/keyboard.h"
+#include "support/screen_support.h"
+#include "ui/dialogs.h"
+#include "ui/screen_primitives.h"
+
+namespace {
+
+constexpr uint8_t kFill = 177;
+constexpr int kCol = 10;
+constexpr int kRow = 5;
+
+std::vector<KeyBatch> OneByOne(const std::vector<uint16_t>& keys) {
+    std::vector<KeyBatch> out;
+    for (uint16_t k : keys) out.push_back({k});
+    return out;
+}
+
+// The field's cells as text, fill characters shown as '_'.
+std::string FieldCells(int maxLen) {
+    std::string s;
+    for (int c = kCol; c < kCol + maxLen; ++c) s += CellChar(kRow, c) == kFill ? '_' : static_cast<char>(CellChar(kRow, c));
+    return s;
+}
+
+struct EditCase {
+    const char* name;
+    std::string initial;
+    int charClass;
+    int maxLen;
+    bool upperCase;
+    std::vector<uint16_t> keys;
+    std::string dest;
+    int exit;
+    std::string cells;  // what the field shows on return
+    int bells;
+};
+
+constexpr uint16_t Ch(char c) { return static_cast<uint8_t>(c); }
+
+class FieldEditor : public ::testing::TestWithParam<EditCase> {
+protected:
+    void SetUp() override {
+        InitScreen();
+        FillScreen(' ', 0x07);
+    }
+    void TearDown() override { StopHeadlessBackend(); }
+};
+
+TEST_P(FieldEditor, KeysGiveTextExitAndCells) {
+    const EditCase& c = GetParam();
+    StartHeadlessBackend(OneByOne(c.keys));
+    std::string dest = "garbage";
+    EditField(dest, c.initial, c.charClass, c.maxLen, kCol, kRow, 0x17, 0x3B, kFill, false, c.upperCase);
+    EXPECT_EQ(dest, c.dest);
+    EXPECT_EQ(EditExit, c.exit);
+    EXPECT_EQ(FieldCells(c.maxLen), c.cells) << ScreenDump();
+    EXPECT_EQ(HeadlessBellCount(), c.bells);
+    EXPECT_EQ(CurrentCursorLook(), CursorLook::Normal);
+    EXPECT_EQ(textAttr, 0x17);
+}
+
+const EditCase kCases[] = {
+    {"EnterFirstKeepsInitial", "HELLO", 1, 10, false, {key::Enter}, "HELLO", 13, "HELLO_____", 0},
+    {"FirstCharacterReplaces", "HELLO", 1, 10, false, {Ch('x'), key::Enter}, "x", 13, "x_________", 0},
+    {"EndThenTypeAppends", "HELLO", 1, 10, false, {key::End, Ch('!'), key::Enter}, "HELLO!", 13, "HELLO!____", 0},
+    {"LeftThenTypeInserts", "HELLO", 1, 10, false, {key::Left, key::Left, Ch('-'), key::Enter}, "HEL-LO", 13,
+     "HEL-LO____", 0},
+    {"HomeThenTypeInsertsFirst", "abc", 1, 10, false, {key::Home, Ch('Z'), key::Enter}, "Zabc", 13, "Zabc______", 0},
+    {"BackspaceFirstDeletesLast", "HELLO", 1, 10, false, {key::Backspace, key::Enter}, "HELL", 13, "HELL______", 0},
+    {"BackspaceOnEmptyBeeps", "", 1, 10, false, {key::Backspace, key::Enter}, "", 13, "__________", 1},
+    {"EscReturnsInitialButShowsEdit", "HELLO", 1, 10, false, {key::End, Ch('X'), key::Esc}, "HELLO", 27,
+     "HELLOX____", 0},
+    {"UpLeaves", "AB", 1, 10, false, {key::End, Ch('C'), key::Up}, "ABC", 72, "ABC_______", 0},
+    {"DownLeaves", "AB", 1, 10, false, {key::Down}, "AB", 80, "AB________", 0},
+    {"F1Leaves", "AB", 1, 10, false, {key::F1}, "AB", 59, "AB________", 0},
+    {"F10Leaves", "AB", 1, 10, false, {key::F10}, "AB", 68, "AB________", 0},
+    {"TabLeaves", "AB", 1, 10, false, {key::Tab}, "AB", 9, "AB________", 0},
+    {"FullFieldIgnoresInInsert", "ABCDEFGH", 1, 8, false, {key::Home, Ch('x'), key::Enter}, "ABCDEFGH", 13,
+     "ABCDEFGH", 0},
+    {"FullFieldOverwrites", "ABCDEFGH", 1, 8, false, {key::Home, key::Ins, Ch('x'), key::Enter}, "xBCDEFGH", 13,
+     "xBCDEFGH", 0},
+    {"FullFieldOverwriteAtEndIgnored", "ABCDEFGH", 1, 8, false, {key::End, key::Ins, Ch('x'), key::Enter},
+     "ABCDEFGH", 13, "ABCDEFGH", 0},
+    {"OverwriteShortTextReplacesThenAppends", "abc", 1, 8, false,
+     {key::Left, key::Ins, Ch('X'), Ch('Y'), Ch('Z'), key::Enter}, "abXYZ", 13, "abXYZ___", 0},
+    {"UpperCaseFolds", "", 2, 8, true, {Ch('a'), Ch('b'), key::Enter}, "AB", 13, "AB______", 0},
+    {"DigitClassRefusesLetters", "", 6, 8, false, {Ch('a'), Ch('7'), key::Enter}, "7", 13, "7_______", 1},
+    {"FileNameClassRefusesDot", "", 2, 8, false, {Ch('A'), Ch('.'), key::Enter}, "A", 13, "A_______", 1},
+    {"PathClassTakesColonAndBackslash", "", 4, 12, false, {Ch('C'), Ch(':'), Ch('\\'), key::Enter}, "C:\\", 13,
+     "C:\\_________", 0},
+    {"DelAtEndSilent", "AB", 1, 8, false, {key::End, key::Del, key::Enter}, "AB", 13, "AB______", 0},
+    {"DelUnderCursor", "ABC", 1, 8, false, {key::Home, key::Del, key::Enter}, "BC", 13, "BC______", 0},
+    {"LeftAtStartAndRightAtEndBeep", "AB", 1, 8, false, {key::Home, key::Left, key::End, key::Right, key::Enter},
+     "AB", 13, "AB______", 2},
+    {"CtrlYEmpties", "HELLO", 2, 8, false, {key::CtrlY, key::Enter}, "", 13, "________", 0},
+    {"CtrlYThenEscStillInitial", "HELLO", 2, 8, false, {key::CtrlY, key::Esc}, "HELLO", 27, "________", 0},
+    {"PageKeysAndF2Beep", "AB", 1, 8, false, {key::PgUp, key::PgDn, 0x3C00, 0x4300, key::Enter}, "AB", 13,
+     "AB______", 4},
+    {"Class1RefusesThe183And227", "", 1, 8, false, {0x00B7, 0x00E3, 0x00E1, key::Enter}, "\xE1", 13,
+     "\xE1_______", 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FieldEditor, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class FieldEditorScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitScreen();
+        FillScreen(' ', 0x07);
+    }
+    void TearDown() override { StopHeadlessBackend(); }
+};
+
+TEST_F(FieldEditorScreen, InitialTextIsHighlightedUntilTheFirstMovement) {
+    StartHeadlessBackend(OneByOne({key::Enter}));
+    std::string dest;
+    EditField(dest, "AB", 1, 5, kCol, kRow, 0x17, 0x3B, kFill, false, false);
+    EXPECT_EQ(CellAttr(kRow, kCol), 0x3B);
+    EXPECT_EQ(CellAttr(kRow, kCol + 2), 0x17);  // the fill
+
+    StartHeadlessBackend(OneByOne({key::End, key::Enter}));
+    EditField(dest, "AB", 1, 5, kCol, kRow, 0x17, 0x3B, kFill, false, false);
+    EXPECT_EQ(CellAttr(kRow, kCol), 0x17);
+    EXPECT_EQ(CellAttr(kRow, kCol + 1), 0x17);
+}
+
+TEST_F(FieldEditorScreen, CursorFollowsTheTextAndTheModeSetsItsShape) {
+    StartHeadlessBackend(OneByOne({key::Left, key::Ins, key::Enter}));
+    std::string dest;
+    EditField(dest, "ABC", 1, 8, kCol, kRow, 0x17, 0x3B, kFill, false, false);
+    const auto& frames = HeadlessFrames();
+    ASSERT_EQ(frames.size(), 3u);
+    // Frames are taken when the editor waits; the cursor look at each wait
+    // is not in the frame, so check the mode through the last state instead.
+    EXPECT_FALSE(insertMode);
+    EXPECT_EQ(WhereX(), kCol + 2);
+}
+
+TEST_F(FieldEditorScreen, MaskedFieldsShowBlankCells) {
+    StartHeadlessBackend(OneByOne({Ch('s'), Ch('e'), key::Enter}));
+    std::string dest;
+    EditField(dest, "", 1, 6, kCol, kRow, 0x17, 0x3B, kFill, true, false);
+    EXPECT_EQ(dest, "se");
+    EXPECT_EQ(CellChar(kRow, kCol), 0);
+    EXPECT_EQ(CellChar(kRow, kCol + 1), 0);
+    EXPECT_EQ(CellChar(kRow, kCol + 2), kFill);
+}
+
+TEST_F(FieldEditorScreen, TypeAheadBeforeTheFieldIsDiscarded) {
+    // 'q' arrives with the first read of something else; the field flushes it.
+    StartHeadlessBackend({{Ch('a'), Ch('q')}, {key::Enter}});
+    EXPECT_EQ(ReadKeyCode(), Ch('a'));
+    std::string dest;
+    EditField(dest, "AB", 1, 6, kCol, kRow, 0x17, 0x3B, kFill, false, false);
+    EXPECT_EQ(dest, "AB");
+}
+
+TEST_F(FieldEditorScreen, ColourPreviewFollowsEveryKey) {
+    StartHeadlessBackend(OneByOne({key::End, Ch('!'), key::Enter}));
+    std::string dest;
+    EditColorField(dest, "`0EHi", 1, 40, kCol, kRow, 0x17, 0x3B, kFill, false, false, kCol, kRow + 1);
+    EXPECT_EQ(dest, "`0EHi!");
+    const auto& frames = HeadlessFrames();
+    ASSERT_EQ(frames.size(), 3u);
+    auto cell = [](const std::vector<uint8_t>& f, int row, int col) { return f[((row - 1) * 80 + col - 1) * 2]; };
+    auto attr = [](const std::vector<uint8_t>& f, int row, int col) { return f[((row - 1) * 80 + col - 1) * 2 + 1]; };
+    // Before the first key: "Hi" in yellow, then blanks in yellow up to 40 - 5 cells.
+    EXPECT_EQ(cell(frames[0], kRow + 1, kCol), 'H');
+    EXPECT_EQ(attr(frames[0], kRow + 1, kCol), 0x0E);
+    EXPECT_EQ(cell(frames[0], kRow + 1, kCol + 2), ' ');
+    EXPECT_EQ(attr(frames[0], kRow + 1, kCol + 36), 0x0E);
+    EXPECT_EQ(attr(frames[0], kRow + 1, kCol + 37), 0x07);  // 2 + 35 cells: the rest untouched
+    // After "!" was typed the preview shows it.
+    EXPECT_EQ(cell(frames[2], kRow + 1, kCol + 2), '!');
+    // The field's own cursor is back at the field.
+    EXPECT_EQ(WhereY(), kRow);
+}
+
+TEST_F(FieldEditorScreen, PreviewOfPlainTextIsFortyCells) {
+    StartHeadlessBackend(OneByOne({key::Enter}));
+    FillScreen('.', 0x30);
+    std::string dest;
+    EditColorField(dest, "plain", 1, 40, kCol, kRow, 0x17, 0x3B, kFill, false, false, kCol, kRow + 2);
+    const auto& f = HeadlessFrames()[0];
+    int cells = 0;
+    for (int c = 1; c <= 80; ++c)
+        if (f[((kRow + 1) * 80 + c - 1) * 2 + 1] == 0x07) ++cells;
+    EXPECT_EQ(cells, 40);
+}
+
+}  // namespace

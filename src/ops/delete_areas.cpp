@@ -1,4 +1,49 @@
 #include "ops/delete_areas.h"
 
-// Not built yet: the browser's key does nothing until the operation lands.
-void DeleteTagged(int32_t /*p*/) {}
+#include "app/browser.h"
+#include "data/area_file.h"
+#include "data/tag_set.h"
+#include "ops/tag_moves.h"
+#include "ui/dialogs.h"
+#include "ui/window_stack.h"
+
+void RemoveArea(int32_t pos) {
+    OpenProgress(2);
+    AreaRecord buffer;
+    const int32_t last = AreaCount() - 1;
+    const int32_t total = last - pos;
+    for (int32_t j = pos; j < last; ++j) {
+        ReadAreaAt(j + 1, buffer);
+        WriteAreaAt(j, buffer);
+        ShowProgress(j - pos, total, 17, 16, 0x5B, 0x53, 2);
+        CarryTag(j + 1, j);
+    }
+    SeekArea(last);
+    TruncateAreaFile();
+    --topArea;
+    RestoreWindow();
+}
+
+void DeleteTagged(int32_t cursorPos) {
+    if (!AnyTagged()) {
+        RemoveArea(cursorPos);
+        return;
+    }
+    const int32_t start = taggedCount;
+    OpenProgress(1);
+    // From the last record down: a removal moves only records already
+    // examined, so those still to come keep their numbers.
+    int32_t removed = 0;
+    for (int32_t i = AreaCount() - 1; i >= 0; --i) {
+        if (IsTagged(i)) {
+            ShowProgress(removed, start, 17, 11, 0x0B, 0x43, 1);
+            RemoveArea(i);
+            ++removed;
+            if (taggedCount > 0) --taggedCount;
+        }
+        ClearTag(i);
+    }
+    // No record is tagged any more, whatever the count said at the start.
+    taggedCount = 0;
+    RestoreWindow();
+}

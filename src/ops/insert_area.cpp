@@ -1,4 +1,33 @@
 #include "ops/insert_area.h"
 
-// Not built yet: the browser's key does nothing until the operation lands.
-void InsertArea(int32_t /*p*/) {}
+#include <cstring>
+
+#include "app/browser.h"
+#include "app/host_config.h"
+#include "data/area_file.h"
+#include "data/tag_set.h"
+#include "ops/tag_moves.h"
+#include "ui/dialogs.h"
+#include "ui/window_stack.h"
+
+void InsertArea(int32_t pos) {
+    OpenProgress(2);
+    AreaRecord buffer;
+    // Behind the last record there is nothing to copy the host's bytes from.
+    std::memset(&buffer, 0, sizeof buffer);
+    const int32_t n = AreaCount();
+    // From the end towards pos, so that no record is overwritten before it
+    // has been copied up: a program stopped at any moment leaves every area
+    // in the file, one of them twice at most.
+    for (int32_t k = n; pos < k; --k) {
+        ReadAreaAt(k - 1, buffer);
+        WriteAreaAt(k, buffer);
+        ShowProgress(n - k, n - pos, 17, 16, 0x5B, 0x53, 2);
+        CarryTag(k - 1, k);
+    }
+    ++topArea;
+    MakeNewArea(buffer, DefaultAreaPath());
+    WriteAreaAt(pos, buffer);
+    ClearTag(pos);
+    RestoreWindow();
+}

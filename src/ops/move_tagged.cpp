@@ -1,4 +1,62 @@
 #include "ops/move_tagged.h"
 
-// Not built yet: the browser's key does nothing until the operation lands.
-void MoveTagged(int32_t /*p*/) {}
+#include "app/browser.h"
+#include "data/area_file.h"
+#include "data/tag_set.h"
+#include "ops/tag_moves.h"
+#include "ui/dialogs.h"
+#include "ui/window_stack.h"
+
+void MoveArea(int32_t from, int32_t to) {
+    if (from == to) return;
+    AreaRecord moving;
+    AreaRecord shifted;
+    ReadAreaAt(from, moving);
+    // While the others shift over its place, the moving area also stands
+    // behind the last record, so that it is never only in memory: a
+    // program stopped part-way leaves every area in the file.
+    const int32_t spare = AreaCount();
+    WriteAreaAt(spare, moving);
+    if (from < to) {
+        for (int32_t j = from; j < to - 1; ++j) {
+            ReadAreaAt(j + 1, shifted);
+            WriteAreaAt(j, shifted);
+            CarryTag(j + 1, j);
+        }
+        WriteAreaAt(to - 1, moving);
+    } else {
+        for (int32_t j = from; j > to; --j) {
+            ReadAreaAt(j - 1, shifted);
+            WriteAreaAt(j, shifted);
+            CarryTag(j - 1, j);
+        }
+        WriteAreaAt(to, moving);
+    }
+    SeekArea(spare);
+    TruncateAreaFile();
+}
+
+void MoveTagged(int32_t target) {
+    OpenProgress(1);
+    const int32_t last = AreaCount() - 1;
+    const int32_t start = taggedCount;
+    int32_t moved = 0;
+    int32_t scan = 0;
+    while (scan <= last) {
+        const int32_t i = scan;
+        if (IsTagged(i)) {
+            ShowProgress(moved, start, 17, 11, 0x0B, 0x43, 1);
+            MoveArea(i, target);
+            ClearTag(i < target ? target - 1 : target);
+            ++moved;
+            if (taggedCount > 0) --taggedCount;
+            if (i > target) ++target;
+            // Position i is examined again: it now holds the next record of
+            // the shift, or the cursor's own area, untagged.
+        } else {
+            ++scan;
+        }
+    }
+    taggedCount = 0;
+    RestoreWindow();
+}

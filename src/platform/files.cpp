@@ -173,6 +173,8 @@ size_t ReadBytes(DataFile& f, void* buf, size_t n) {
 }
 
 size_t WriteBytes(DataFile& f, const void* buf, size_t n) {
+    if (fileFaults.writesBeforeStop == 0) IoFailure(EIO, f.name);
+    if (fileFaults.writesBeforeStop > 0) --fileFaults.writesBeforeStop;
     const auto* p = static_cast<const char*>(buf);
     const size_t allowed = WriteAllowance(n);
     size_t done = 0;

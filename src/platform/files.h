@@ -89,5 +89,9 @@ struct FileFaults {
     // A board path whose OpenExisting and CreateEmpty fail as on a
     // read-only file (errno EACCES).
     std::string refuseOpen;
+    // Writes (of any size) that may still happen before the program stops
+    // dead, as if killed: the next one ends it as an I/O failure without
+    // writing anything. -1: never.
+    int64_t writesBeforeStop = -1;
 };
 extern FileFaults fileFaults;

@@ -300,3 +300,69 @@ TEST_F(AreaLimit, AtTheLimitInsertAndCopyBeepAndChangeNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The operations from the browser's keys, through to the board's files.
+class BrowserOperations : public Browser {};
+
+TEST_F(BrowserOperations, InsKeepsTheHighlightOnTheAreaThatWasUnderTheCursor) {
+    Make(20);
+    View v = After({key::Down, key::Down, key::Ins});
+    EXPECT_EQ(v.cursorRow, 3);
+    EXPECT_EQ(v.upper[2], "Area 2");
+    EXPECT_EQ(v.upper[1], "`0E<< New added area >>");  // in the row above it
+    EXPECT_EQ(v.current, "3    ");
+    EXPECT_EQ(v.areas, "20    ");
+}
+
+TEST_F(BrowserOperations, InsOnTheLastRecordLeavesTheHighlightOnTheNewArea) {
+    Make(20);
+    View v = After({key::End, key::Ins});
+    EXPECT_EQ(v.cursorRow, 6);
+    EXPECT_EQ(v.upper[5], "`0E<< New added area >>");
+    EXPECT_EQ(v.upper[4], "Area 18");
+    EXPECT_EQ(v.current, "19   ");
+}
+
+TEST_F(BrowserOperations, DelWithoutTagsRemovesTheHighlightedArea) {
+    Make(20);
+    View v = After({key::PgDn, key::Down, key::Del, 'y'});  // area 7 goes
+    EXPECT_EQ(v.cursorRow, 2);
+    EXPECT_EQ(v.upper[1], "Area 6");  // the highlight is on the area that preceded it
+    EXPECT_EQ(v.upper[2], "Area 8");
+    EXPECT_EQ(v.areas, "18    ");
+    // On the first page it goes to record 0.
+    v = After({key::Down, key::Down, 'd', 'y'});
+    EXPECT_EQ(v.cursorRow, 1);
+    EXPECT_EQ(v.upper[0], "Area 0");
+}
+
+TEST_F(BrowserOperations, MoveAndCopyAskThenActAndTheBoardGetsTheNewOrder) {
+    Make(8);
+    // Tag areas 1 and 2, go to 5, move them in front of it; tag 0, copy it
+    // in front of the cursor's area; leave and write back.
+    std::vector<KeyBatch> keys = Typed({key::Down, key::Space, key::Space, key::Down, key::Down, 'm', 'y', key::Home,
+                                        key::Space, key::End, 'c', 'y', key::Esc, 'y'});
+    const RunResult r = RunProgramWith(work, keys);
+    ASSERT_FALSE(r.scriptExhausted) << r.failure;
+    EXPECT_EQ(r.exitCode, 0);
+    const auto dat = ReadAll(board.dataDir / "FAREAS.DAT");
+    ASSERT_EQ(dat.size(), 9u * 411u);
+    std::string order;
+    for (size_t i = 0; i < 9; ++i) {
+        AreaRecord rec;
+        std::memcpy(&rec, dat.data() + i * 411, sizeof rec);
+        order += Text(rec.description).substr(5) + (IsEmpty(rec.fileName) ? "' " : " ");
+    }
+    EXPECT_EQ(order, "0 3 4 1 2 5 6 0' 7 ");
+    // The index names every area with a file name at its new number.
+    const auto idx = ReadAll(board.dataDir / "FAREAS.IDX");
+    ASSERT_EQ(idx.size(), 9u * 11u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(idx.data() + 4 * 11 + 1), idx[4 * 11]), "AREA1");
+    EXPECT_EQ(idx[4 * 11 + 9], 3);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(idx.data() + 8 * 11 + 1), idx[8 * 11]), "AREA7");
+    EXPECT_EQ(idx[8 * 11 + 9], 8);
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/keyboard.h"
+#include "support/board_test.h"
 #include "support/program_runner.h"
 
 namespace fs = std::filesystem;
@@ -43,21 +44,11 @@ View Read(const std::vector<uint8_t>& f) {
     return v;
 }
 
-class Browser : public ::testing::Test {
+class Browser : public BoardTest {
 protected:
-    ScratchDir scratch;
-    fs::path work;
-    BoardSpec board;
-    ScopedEnv bbs{"BBS", ""};
-    ScopedEnv vp{"VP", ""};
-    ScopedEnv path{"PATH", ""};
-
     void Make(int areas) {
-        work = scratch.path / "work";
-        fs::create_directories(work);
         board = SmallBoard(scratch.path, areas);
-        WriteBoard(board);
-        setenv("VP", board.configDir.c_str(), 1);
+        WriteTheBoard();
     }
     // Runs keys, then Esc and No; returns the frames seen before each key.
     RunResult Run(std::initializer_list<uint16_t> keys) {
@@ -212,12 +203,9 @@ TEST_F(Browser, EditDescriptionWithEnterWritesOnlyTheDescription) {
 }
 
 TEST_F(Browser, ColourCodesShowRawAboveAndRenderedBelow) {
-    work = scratch.path / "work";
-    fs::create_directories(work);
     board = SmallBoard(scratch.path, 6);
     Assign(board.areas[1].description, "`0EYellow `1Fon blue");
-    WriteBoard(board);
-    setenv("VP", board.configDir.c_str(), 1);
+    WriteTheBoard();
     const RunResult r = Run({key::Down});
     const auto& f = r.frames.at(1);
     EXPECT_EQ(Trim(FrameText(f, 9, 37, 76)), "`0EYellow `1Fon blue");
@@ -238,12 +226,9 @@ TEST_F(Browser, ColourCodesShowRawAboveAndRenderedBelow) {
 }
 
 TEST_F(Browser, HostCodesNeverPushARowOverTheFrame) {
-    work = scratch.path / "work";
-    fs::create_directories(work);
     board = SmallBoard(scratch.path, 6);
     Assign(board.areas[0].description, std::string("\x03" "5") + std::string(38, 'w'));
-    WriteBoard(board);
-    setenv("VP", board.configDir.c_str(), 1);
+    WriteTheBoard();
     const RunResult r = Run({});
     const auto& f = r.frames.at(0);
     EXPECT_EQ(FrameText(f, 16, 78, 78), "\xB3");
@@ -272,12 +257,9 @@ namespace {
 class AreaLimit : public Browser {
 protected:
     void MakeLarge(int areas) {
-        work = scratch.path / "work";
-        fs::create_directories(work);
         board = SmallBoard(scratch.path, 0);
         board.areas.assign(static_cast<size_t>(areas), MakeArea(1, "Same", "SAME"));
-        WriteBoard(board);
-        setenv("VP", board.configDir.c_str(), 1);
+        WriteTheBoard();
     }
 };
 

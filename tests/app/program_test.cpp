@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "support/board_test.h"
 #include "support/program_runner.h"
 #include "support/screen_support.h"
 #include "ui/dialogs.h"
@@ -17,27 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Program : public ::testing::Test {
+class Program : public BoardTest {
 protected:
-    ScratchDir scratch;
-    fs::path work;
-    BoardSpec board;
-    // No search path may find another CONFIG.VP than the test's own.
-    ScopedEnv bbs{"BBS", ""};
-    ScopedEnv vp{"VP", ""};
-    ScopedEnv path{"PATH", ""};
-
-    void SetUp() override {
-        work = scratch.path / "work";
-        fs::create_directories(work);
-        board = SmallBoard(scratch.path, 8);
-    }
-    void TearDown() override { fileFaults = FileFaults{}; }
-
-    void WriteTheBoard() {
-        WriteBoard(board);
-        setenv("VP", board.configDir.c_str(), 1);
-    }
     fs::path Dat() const { return board.dataDir / "FAREAS.DAT"; }
     fs::path Idx() const { return board.dataDir / "FAREAS.IDX"; }
 

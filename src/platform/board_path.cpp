@@ -214,3 +214,52 @@ std::vector<std::string> NamesMatchingIgnoringCase(const std::string& dir, std::
     std::sort(matches.begin(), matches.end());
     return matches;
 }
+
+namespace {
+
+// A POSIX path written with backslashes and its names in code page 437, as
+// MapBoardPath reads them; nullopt when a name holds a backslash (which the
+// board would take for a separator) or a character the code page lacks.
+std::optional<std::string> BoardSpelling(std::string_view posixPath) {
+    std::string out;
+    size_t i = 0;
+    while (i < posixPath.size()) {
+        const char c = posixPath[i];
+        if (static_cast<uint8_t>(c) < 0x80) {
+            if (c == '\\') return std::nullopt;
+            out += c == '/' ? '\\' : c;
+            ++i;
+            continue;
+        }
+        // Matching the very bytes MapBoardPath would write makes the way
+        // back exact, whatever the decoder thinks of odd UTF-8.
+        bool found = false;
+        for (int byte = 0x80; byte <= 0xFF && !found; ++byte) {
+            const std::string& utf8 = Cp437ToUtf8(static_cast<uint8_t>(byte));
+            if (posixPath.substr(i, utf8.size()) == utf8) {
+                out += static_cast<char>(byte);
+                i += utf8.size();
+                found = true;
+            }
+        }
+        if (!found) return std::nullopt;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string CurrentBoardDirectory() {
+    const std::string cwd = CurrentDirectory();
+    if (cwd.empty()) return "";
+    const DriveMap drives = DrivesFromEnvironment();
+    const int drive = CurrentDriveIndex(drives, cwd);
+    if (drive < 0) return BoardSpelling(cwd).value_or("");
+
+    const std::string root = Canonical(drives.root[drive]);
+    std::string inside = root == "/" ? cwd : cwd.substr(root.size());
+    if (inside.empty()) inside = "/";
+    const std::optional<std::string> spelled = BoardSpelling(inside);
+    if (!spelled) return "";
+    return std::string(1, static_cast<char>('A' + drive)) + ":" + *spelled;
+}

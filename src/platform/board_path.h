@@ -28,6 +28,14 @@ DriveMap DrivesFromEnvironment();
 // that contains it (the longest when drives are nested), or "/" when none.
 std::string CurrentDriveRoot();
 
+// The working directory as the board writes it, which MapBoardPath resolves
+// back: "C:\BBS\WORK" (letter in capitals, names as they are on disk) inside
+// a mapped drive, "C:\" at its root; outside every drive the POSIX path with
+// backslashes ("\home\sysop", "\" for /), a leading backslash there meaning
+// the root "/". "" when the directory has no such name: it is gone, or a
+// name in it holds a backslash or a character code page 437 lacks.
+std::string CurrentBoardDirectory();
+
 // The POSIX path for a board path, ready for open(2); nullopt for a drive
 // that is not mapped (as a missing drive on DOS) or a name with a NUL byte.
 //  - "C:\X" starts at the root of drive C, "C:X" at its current directory

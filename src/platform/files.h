@@ -86,7 +86,7 @@ struct FileFaults {
     // Bytes that may still be written in all; then writes go short as on a
     // full disk. -1: unlimited.
     int64_t writeBudget = -1;
-    // A board path whose OpenExisting and CreateEmpty fail as on a
+    // A board path whose OpenExisting, OpenForReading and CreateEmpty fail as on a
     // read-only file (errno EACCES).
     std::string refuseOpen;
     // Writes (of any size) that may still happen before the program stops

@@ -348,3 +348,32 @@ TEST_F(BrowserOperations, MoveAndCopyAskThenActAndTheBoardGetsTheNewOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+class BrowserEditors : public Browser {};
+
+TEST_F(BrowserEditors, EnterEditsTheAreaAndF10WritesItBackEscDoesNot) {
+    Make(8);
+    const auto before = ReadAll(board.dataDir / "FAREAS.DAT");
+    Run({key::Down, key::Enter, 'X', key::Esc});
+    EXPECT_EQ(WorkCopy(), before);
+
+    Run({key::Down, key::Enter, 'X', key::F10});
+    AreaRecord rec;
+    std::memcpy(&rec, WorkCopy().data() + 411, sizeof rec);
+    EXPECT_EQ(Text(rec.description), "X");
+}
+
+TEST_F(BrowserEditors, GlobalChangeFromTheBrowserClearsTheTags) {
+    Make(8);
+    const RunResult r = Run({key::Space, key::Space, 'g', 'Z', key::Tab, key::F10});
+    const View v = Read(r.frames.at(6));
+    EXPECT_EQ(v.upper[0], "Z");
+    EXPECT_EQ(v.upper[1], "Z");
+    EXPECT_EQ(v.upper[2], "Area 2");
+    EXPECT_EQ(v.tags, "0     ");
+    for (bool t : v.tagged) EXPECT_FALSE(t);
+}
+
+}  // namespace

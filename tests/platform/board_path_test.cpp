@@ -5,6 +5,7 @@
 #include "support/guards.h"
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -138,6 +139,50 @@ TEST_F(BoardPath, DriveMappedThroughALinkHoldsTheCwd) {
     EXPECT_EQ(CurrentDriveRoot(), outside + "/board");
     EXPECT_EQ(MapBoardPath("E:FILES.BBS"), tree + "/bbs/data/files.bbs");
     EXPECT_EQ(MapBoardPath("\\DATA"), outside + "/board/data");
+}
+
+// The board's name of the working directory, and the way back through
+// MapBoardPath to the very same directory.
+TEST_F(BoardPath, CurrentBoardDirectoryNamesTheCwdAsTheBoardWritesIt) {
+    fs::create_directories(outside + "/Work Dir");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"{T}", "C:\\"},
+        {"{T}/bbs", "D:\\"},  // the innermost drive
+        {"{T}/bbs/data", "D:\\data"},
+        {"{T}/bbs/Dup", "D:\\Dup"},
+        {"{T}/caf\xC3\xA9", "C:\\caf\x82"},
+        {"/", "\\"},
+    };
+    for (const auto& [where, expected] : cases) {
+        fs::current_path(Expand(where));
+        EXPECT_EQ(CurrentBoardDirectory(), expected) << where;
+        EXPECT_EQ(MapBoardPath(CurrentBoardDirectory()), Expand(where)) << where;
+    }
+    fs::current_path(outside + "/Work Dir");
+    std::string spelled = outside + "/Work Dir";
+    std::replace(spelled.begin(), spelled.end(), '/', '\\');
+    EXPECT_EQ(CurrentBoardDirectory(), spelled);
+    EXPECT_EQ(MapBoardPath(spelled), outside + "/Work Dir");
+}
+
+TEST_F(BoardPath, CurrentBoardDirectoryOnADriveMappedToTheRoot) {
+    setenv("DAXOR_DRIVES", "z=/", 1);
+    fs::current_path(tree + "/bbs");
+    std::string expected = "Z:" + tree + "/bbs";
+    std::replace(expected.begin(), expected.end(), '/', '\\');
+    EXPECT_EQ(CurrentBoardDirectory(), expected);
+    fs::current_path("/");
+    EXPECT_EQ(CurrentBoardDirectory(), "Z:\\");
+}
+
+// Names the board cannot write give no name at all rather than one that
+// leads somewhere else.
+TEST_F(BoardPath, CurrentBoardDirectoryIsEmptyForNamesTheBoardCannotWrite) {
+    for (const std::string name : {"back\\slash", "\xE6\x97\xA5", "bad\xFFutf8"}) {
+        fs::create_directories(tree + "/" + name);
+        fs::current_path(tree + "/" + name);
+        EXPECT_EQ(CurrentBoardDirectory(), "") << name;
+    }
 }
 
 TEST(BoardPathDriveMap, ParsesEntriesAndRejectsMistypedOnes) {

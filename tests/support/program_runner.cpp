@@ -59,11 +59,13 @@ RunResult RunProgramWith(const fs::path& workDir, std::vector<KeyBatch> keys) {
     return result;
 }
 
-std::vector<KeyBatch> Typed(std::initializer_list<uint16_t> keys) {
+std::vector<KeyBatch> Typed(const std::vector<uint16_t>& keys) {
     std::vector<KeyBatch> out;
     for (uint16_t k : keys) out.push_back({k});
     return out;
 }
+
+std::vector<KeyBatch> Typed(std::initializer_list<uint16_t> keys) { return Typed(std::vector<uint16_t>(keys)); }
 
 std::vector<uint8_t> ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

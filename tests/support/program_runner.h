@@ -47,6 +47,7 @@ RunResult RunProgramWith(const std::filesystem::path& workDir, std::vector<KeyBa
 
 // One batch per key, as a person types them one after the other.
 std::vector<KeyBatch> Typed(std::initializer_list<uint16_t> keys);
+std::vector<KeyBatch> Typed(const std::vector<uint16_t>& keys);
 
 std::vector<uint8_t> ReadAll(const std::filesystem::path& path);
 

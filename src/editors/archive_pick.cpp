@@ -1,0 +1,100 @@
+#include "editors/archive_pick.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/browser.h"
+#include "app/host_config.h"
+#include "data/host_records.h"
+#include "data/short_string.h"
+#include "platform/files.h"
+#include "ui/dialogs.h"
+#include "ui/field_editor.h"
+#include "ui/pick_menu.h"
+#include "ui/screen_primitives.h"
+#include "ui/window_stack.h"
+
+namespace {
+
+constexpr int kTableRecords = 10;  // the host defines at most ten archivers
+constexpr int kFieldRow = 15;
+constexpr int kListTop = 12;
+constexpr int kBoxWidth = 7;  // five columns inside: a blank, three characters, a blank
+constexpr uint8_t kF1 = 59;
+
+// Closes the table however the reading ends.
+struct OpenTable {
+    DataFile file;
+    ~OpenTable() { CloseFile(file); }
+};
+
+// The list items of the active archivers among the table's first ten
+// records, in file order. A table shorter than ten records lists what it
+// has: the host writes only the entries it uses, and a half-written last
+// record names no archiver. False when the table cannot be opened.
+bool ReadArchiverItems(std::vector<std::string>& items) {
+    OpenTable table;
+    if (!OpenForReading(table.file, HostFileName("ARCHIVE.DAT"))) return false;
+    for (int n = 0; n < kTableRecords; ++n) {
+        ArchiveRecord rec;
+        if (ReadBytes(table.file, &rec, sizeof rec) < sizeof rec) break;
+        if (rec.active != 0) items.push_back((" " + ArchiveExtension(rec) + " ").substr(0, kMenuItemLength));
+    }
+    return true;
+}
+
+MenuRec ArchiverMenu(const std::vector<std::string>& items, int menuCol) {
+    MenuRec menu;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const int n = static_cast<int>(i) + 1;
+        SetMenuItem(menu, n, items[i]);
+        menu.itemRows[n] = static_cast<uint8_t>(kListTop - 1 + n);
+        menu.itemCols[n] = static_cast<uint8_t>(menuCol);
+    }
+    menu.itemCount = static_cast<uint8_t>(items.size());
+    menu.highlightAttr = 0x3B;
+    menu.normalAttr = 0x4F;
+    menu.hotKeysOn = false;
+    menu.hotKeySelects = false;
+    return menu;
+}
+
+// The saved rectangle reaches as far right as the widest item, so that a
+// long extension (drawn whole, past the box) goes when the list closes.
+int SavedWidth(const std::vector<std::string>& items) {
+    size_t widest = 0;
+    for (const auto& item : items) widest = std::max(widest, item.size());
+    return std::max(kBoxWidth, static_cast<int>(widest) - 1);
+}
+
+}  // namespace
+
+void PickArchiveType(int menuCol) {
+    std::vector<std::string> items;
+    if (!ReadArchiverItems(items)) {
+        FatalError(4);
+        return;
+    }
+    if (items.empty()) return;
+
+    const int count = static_cast<int>(items.size());
+    const MenuRec menu = ArchiverMenu(items, menuCol);
+    SaveWindow(menuCol, kListTop, count + 3, SavedWidth(items));
+    DrawBox(menuCol, kListTop, menuCol + kBoxWidth - 1, kListTop + count + 1, 0x4C, 0x48, true);
+    uint8_t selection = 1;
+    PickMenu(menu, selection, true);
+    if (selection != 0) Assign(editRecord.archiveType, menu.items[selection].substr(1, 3));
+    RestoreWindow();
+}
+
+void ArchiveTypeSlot(int fieldCol, int menuCol) {
+    SaveWindow(40, 10, 4, 37);
+    DrawBox(40, 10, 76, 12, 0x3B, 0x38, true);
+    PutText("Press F1 for archive pick up menu", 11, 42, 0x3F);
+    std::string type = Text(editRecord.archiveType);
+    EditField(type, type, 2, 3, fieldCol, kFieldRow, 0x17, 0x3B, 177, false, false);
+    Assign(editRecord.archiveType, type);
+    if (EditExit == kF1) PickArchiveType(menuCol);
+    RestoreWindow();
+}

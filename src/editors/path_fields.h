@@ -1,0 +1,23 @@
+// The two directory fields of an area (the *.FB? path and the files path):
+// their one written form, the test that they name a directory, and the
+// creation of a missing one with all its parents.
+#pragma once
+
+#include <string>
+
+#include "data/short_string.h"
+
+std::string AddBackslash(const std::string& path);
+// The normalisation rule; keepEmpty true leaves an empty path empty (the
+// global change editor), false makes it "\" (the area editor). Result cut
+// to 40 characters.
+std::string NormalizePath(const std::string& path, bool keepEmpty);
+bool DirExists(const std::string& path);
+bool AskCreateDir();
+void MakePath(const std::string& path);
+// The path loop of the area record editor for a 40-character path field at
+// column 27 of `row` (fbPath row 8, filesPath row 9): EditField(class 4,
+// maxLen 40, col 27, row, 0x17, 0x3B, 177, false, upperCase true),
+// normalise, DirExists, else AskCreateDir and MakePath, repeat until done.
+// EditExit keeps the last field editor's value.
+void EditPathField(ShortString<40>& field, int row);

@@ -1,0 +1,120 @@
+#include "ui/pick_menu.h"
+
+#include <algorithm>
+
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "ui/screen_primitives.h"
+
+namespace {
+
+constexpr uint8_t kUp = 72;
+constexpr uint8_t kDown = 80;
+constexpr uint8_t kLeft = 75;
+constexpr uint8_t kRight = 77;
+constexpr uint8_t kHome = 71;
+constexpr uint8_t kEnd = 79;
+
+// A count beyond the arrays would index past them; callers never pass one,
+// but the menu must not trust that.
+uint8_t ItemsInUse(const MenuRec& menu) { return std::min<uint8_t>(menu.itemCount, kMaxMenuItems); }
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The item the extended key leads to from the current one.
+uint8_t Target(uint8_t scan, uint8_t current, uint8_t count) {
+    switch (scan) {
+        case kUp:
+        case kLeft: return current == 1 ? count : static_cast<uint8_t>(current - 1);
+        case kDown:
+        case kRight: return current == count ? 1 : static_cast<uint8_t>(current + 1);
+        case kHome: return 1;
+        case kEnd: return count;
+        default: return current;
+    }
+}
+
+// Takes the highlight off the current item only when it really moves, so
+// that Home on the first item, End on the last, or any movement in a
+// one-item list leaves the highlight where it is.
+void MoveTo(const MenuRec& menu, uint8_t& selection, uint8_t target) {
+    if (target == selection) return;
+    DrawMenuItem(menu, selection, false);
+    selection = target;
+}
+
+}  // namespace
+
+void SetMenuItem(MenuRec& menu, int i, std::string_view text) {
+    if (i < 1 || i > kMaxMenuItems) return;
+    menu.items[i] = std::string(text.substr(0, kMenuItemLength));
+}
+
+void PickMenu(MenuRec menu, uint8_t& selection, bool allowCancel) {
+    const uint8_t count = ItemsInUse(menu);
+    if (count == 0) {  // nothing to choose: as if cancelled
+        selection = 0;
+        return;
+    }
+    if (selection == 0 || selection > count) selection = 1;
+    for (int i = 1; i <= count; ++i) DrawMenuItem(menu, i, false);
+    DrawMenuItem(menu, selection, true);
+    uint8_t highlighted = selection;
+
+    for (;;) {
+        bool chosenByHotKey = false;
+        const uint8_t ch = ReadKey();
+        if (ch == 0) {
+            MoveTo(menu, selection, Target(ReadKey(), selection, count));
+        } else if (ch == 27 || ch == 9) {
+            if (allowCancel) {
+                selection = 0;
+                return;
+            }
+        } else if (ch == 13) {
+            return;
+        } else if (menu.hotKeysOn) {
+            const uint8_t match = FindHotKey(menu, static_cast<char>(ch));
+            if (match != 0) {
+                MoveTo(menu, selection, match);
+                chosenByHotKey = menu.hotKeySelects;
+            }
+        }
+        if (selection != highlighted) {
+            DrawMenuItem(menu, selection, true);
+            highlighted = selection;
+        }
+        if (chosenByHotKey) return;
+    }
+}
+
+void DrawMenuItem(const MenuRec& menu, int i, bool highlighted) {
+    if (i < 1 || i > kMaxMenuItems) return;
+    const std::string_view text = std::string_view(menu.items[i]).substr(0, kMenuItemLength);
+    WriteMenuText(menu.itemCols[i], menu.itemRows[i], highlighted ? menu.highlightAttr : menu.normalAttr, text);
+}
+
+uint8_t FindHotKey(const MenuRec& menu, char key) {
+    const char wanted = UpperAscii(key);
+    const uint8_t count = ItemsInUse(menu);
+    for (uint8_t i = 1; i <= count; ++i) {
+        if (UpperAscii(menu.hotKeys[i]) == wanted) return i;
+    }
+    return 0;
+}
+
+void WriteMenuText(int col, int row, uint8_t attr, std::string_view text) {
+    // Read at every call: the mode and width are the platform's, not ours.
+    // A terminal needs no wait for the display retrace, so the cells go in
+    // at once.
+    const long width = CurrentTextColumns();
+    uint8_t* buffer = CurrentVideoMode() == 7 ? screenBuffer : colorBuffer;
+    const long first = static_cast<long>(row) * width + col;
+    constexpr long kCells = static_cast<long>(kScreenRows) * kScreenCols;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const long cell = first + static_cast<long>(i);
+        if (cell < 0 || cell >= kCells) continue;
+        buffer[cell * 2] = static_cast<uint8_t>(text[i]);
+        buffer[cell * 2 + 1] = attr;
+    }
+}

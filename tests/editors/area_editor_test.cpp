@@ -1,0 +1,230 @@
+#include "editors/area_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "app/browser.h"
+#include "board/sample_board.h"
+#include "platform/keyboard.h"
+#include "support/program_runner.h"
+#include "support/screen_support.h"
+#include "ui/field_editor.h"
+#include "ui/screen_primitives.h"
+#include "ui/window_stack.h"
+
+namespace {
+
+// Where each slot's value stands: the focused one is drawn in 0x3B.
+struct Place {
+    int row, col;
+};
+const Place kSlots[18] = {{0, 0},   {5, 27},  {7, 27},  {7, 57},  {8, 27},  {9, 27},
+                          {10, 27}, {11, 27}, {12, 27}, {13, 27}, {14, 27}, {15, 27},
+                          {15, 57}, {16, 27}, {16, 40}, {16, 53}, {17, 27}, {17, 57}};
+
+int FocusedSlot(const std::vector<uint8_t>& f) {
+    for (int s = 1; s <= 17; ++s)
+        if (f[((kSlots[s].row - 1) * 80 + kSlots[s].col - 1) * 2 + 1] == 0x3B) return s;
+    return 0;
+}
+
+class AreaEditor : public ::testing::Test {
+protected:
+    ScratchDir dir;
+    ScopedEnv drives{"DAXOR_DRIVES", "C=" + dir.path.string()};
+    AreaRecord original;
+
+    void SetUp() override {
+        InitScreen();
+        FillScreen(0xB1, 0x07);
+        // Every text field filled, so that a focused field shows its highlight;
+        // paths that exist, so that moving through them asks nothing.
+        std::filesystem::create_directories(dir.path / "files");
+        const std::string existing = "C:\\FILES\\";
+        original = MakeArea(4, "`0EDescription", "NAME");
+        Assign(original.fbPath, existing);
+        Assign(original.filesPath, existing);
+        Assign(original.cdLabel, "LABEL");
+        Assign(original.archiveType, "ZIP");
+        original.scanType = 1;
+        original.areaFlags = 4 | 32;  // host bits only
+        editRecord = original;
+    }
+    void TearDown() override {
+        StopHeadlessBackend();
+        EmptyWindowStack();
+    }
+    // Runs the editor; returns the slot that had the focus at each key.
+    std::vector<int> Run(std::initializer_list<uint16_t> keys) {
+        StartHeadlessBackend(Typed(keys));
+        EditArea();
+        std::vector<int> slots;
+        for (const auto& f : HeadlessFrames()) slots.push_back(FocusedSlot(f));
+        return slots;
+    }
+    bool Unchanged() const { return std::memcmp(&editRecord, &original, sizeof original) == 0; }
+};
+
+std::vector<uint16_t> Repeat(uint16_t k, int n) { return std::vector<uint16_t>(static_cast<size_t>(n), k); }
+
+TEST_F(AreaEditor, SixteenSlotsWithoutTheCdRomBitSeventeenWithIt) {
+    std::vector<uint16_t> keys = Repeat(key::Down, 16);
+    keys.push_back(key::Up);
+    keys.push_back(key::Esc);
+    StartHeadlessBackend(Typed(keys));
+    EditArea();
+    std::vector<int> slots;
+    for (const auto& f : HeadlessFrames()) slots.push_back(FocusedSlot(f));
+    std::vector<int> expected;
+    for (int s = 1; s <= 16; ++s) expected.push_back(s);
+    expected.push_back(1);   // Down on 16 wraps to 1
+    expected.push_back(16);  // Up on 1 wraps to 16
+    EXPECT_EQ(slots, expected);
+    EXPECT_EQ(EditExit, 27);
+
+    editRecord.areaFlags |= CdRom;
+    original = editRecord;
+    EXPECT_EQ(Run({key::Up, key::Down, key::Esc}), (std::vector<int>{1, 17, 1}));
+}
+
+TEST_F(AreaEditor, TheCdRomToggleOpensAndClosesTheLabelSlot) {
+    // To slot 16, Enter sets the bit, Down enters the label; back up, clear
+    // it again, Down goes round to slot 1.
+    std::vector<uint16_t> keys = Repeat(key::Down, 15);
+    for (uint16_t k : {key::Enter, key::Down, key::Up, key::Space, key::Down, key::F10}) keys.push_back(k);
+    StartHeadlessBackend(Typed(keys));
+    EditArea();
+    std::vector<int> slots;
+    for (const auto& f : HeadlessFrames()) slots.push_back(FocusedSlot(f));
+    EXPECT_EQ(std::vector<int>(slots.begin() + 15, slots.end()), (std::vector<int>{16, 16, 17, 16, 16, 1}));
+    EXPECT_EQ(EditExit, 68);
+    EXPECT_FALSE(editRecord.areaFlags & CdRom);
+    EXPECT_EQ(Text(editRecord.cdLabel), "LABEL");  // clearing the bit keeps the label
+    EXPECT_EQ(FrameText(HeadlessFrames().back(), 17, 57, 69), "<disable>    ");
+}
+
+TEST_F(AreaEditor, EscAfterChangesInManyFieldsRestoresEveryByte) {
+    // Description typed over, file name typed over, scan type stepped, a
+    // flag flipped, then Esc.
+    std::vector<uint16_t> keys = {'X', key::Down, 'Y', key::Down};
+    for (int i = 0; i < 8; ++i) keys.push_back(key::Down);  // to slot 11
+    for (uint16_t k : {key::Enter, key::Enter, key::Down, key::Down, key::Space, key::Esc}) keys.push_back(k);
+    StartHeadlessBackend(Typed(keys));
+    const auto screenBefore = std::vector<uint8_t>(screenMemory, screenMemory + kScreenBytes);
+    EditArea();
+    EXPECT_EQ(EditExit, 27);
+    EXPECT_TRUE(Unchanged());
+    EXPECT_EQ(std::vector<uint8_t>(screenMemory, screenMemory + kScreenBytes), screenBefore);
+    EXPECT_EQ(windowStackTop, nullptr);
+}
+
+TEST_F(AreaEditor, F10KeepsTheChangesFromAFieldOrAFlagSlot) {
+    Run({'N', 'e', 'w', key::F10});
+    EXPECT_EQ(EditExit, 68);
+    EXPECT_EQ(Text(editRecord.description), "New");
+
+    editRecord = original;
+    std::vector<uint16_t> keys = Repeat(key::Down, 12);  // slot 13, NoRatio
+    keys.push_back(key::Space);
+    keys.push_back('D');  // the byte of F10
+    StartHeadlessBackend(Typed(keys));
+    EditArea();
+    EXPECT_EQ(EditExit, 68);
+    EXPECT_EQ(editRecord.areaFlags, 4 | 32 | NoRatio);  // the host's bits stay
+}
+
+TEST_F(AreaEditor, ToggleSlotsActOnTheKeysByteValue) {
+    struct Case {
+        const char* name;
+        int downs;  // to reach the slot
+        std::vector<uint16_t> keys;
+        std::vector<int> slots;  // focus at each of keys
+        uint8_t flags;
+        uint8_t scanType;
+    };
+    const uint8_t host = 4 | 32;
+    const Case cases[] = {
+        {"FlagEnterAndSpaceFlipAndStay", 12, {key::Enter, key::Space, key::Enter, key::Esc}, {13, 13, 13, 13}, host, 1},
+        {"FlagTabMovesOn", 12, {key::Tab, key::Esc}, {13, 14}, host, 1},
+        {"FlagLetterMovesOn", 12, {'x', key::Esc}, {13, 14}, host, 1},
+        {"FlagHIsUp", 12, {'H', key::Esc}, {13, 12}, host, 1},
+        {"FlagPIsNotDown", 12, {'P', key::Esc}, {13, 14}, host, 1},
+        {"ScanEnterStepsAndStays", 10, {key::Enter, key::Space, key::Tab, 'x', key::Esc}, {11, 11, 11, 11, 11}, host, 0},
+        {"ScanHAndPMove", 10, {'P', key::Up, 'H', key::Esc}, {11, 12, 11, 10}, host, 1},
+        {"CdRomTabStays", 15, {key::Tab, 'P', key::Esc}, {16, 16, 1}, host, 1},
+    };
+    for (const auto& c : cases) {
+        editRecord = original;
+        std::vector<uint16_t> keys = Repeat(key::Down, c.downs);
+        keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+        StartHeadlessBackend(Typed(keys));
+        // The result is checked before Esc undoes it: look at the slots only,
+        // and at the values through a run that ends with F10 instead.
+        EditArea();
+        std::vector<int> slots;
+        const auto& frames = HeadlessFrames();
+        for (size_t i = static_cast<size_t>(c.downs); i < frames.size(); ++i) slots.push_back(FocusedSlot(frames[i]));
+        EXPECT_EQ(slots, c.slots) << c.name;
+
+        editRecord = original;
+        keys.back() = key::F10;
+        StartHeadlessBackend(Typed(keys));
+        EditArea();
+        EXPECT_EQ(EditExit, 68) << c.name;
+        const uint8_t expectedFlags = c.flags ^ ((std::string(c.name) == "FlagEnterAndSpaceFlipAndStay") ? NoRatio : 0);
+        EXPECT_EQ(editRecord.areaFlags, expectedFlags) << c.name;
+        EXPECT_EQ(editRecord.scanType, c.scanType) << c.name;
+    }
+}
+
+TEST_F(AreaEditor, AScanTypeBeyondTwoShowsNothingAndStepsToZero) {
+    original.scanType = 7;
+    editRecord = original;
+    std::vector<uint16_t> keys = Repeat(key::Down, 10);
+    keys.push_back(key::Enter);
+    keys.push_back(key::F10);
+    std::vector<KeyBatch> s;
+    for (uint16_t k : keys) s.push_back({k});
+    FillScreen('#', 0x07);
+    StartHeadlessBackend(s);
+    EditArea();
+    EXPECT_EQ(FrameText(HeadlessFrames()[0], 15, 27, 37), std::string(11, ' '));
+    EXPECT_EQ(editRecord.scanType, 0);
+    EXPECT_EQ(FrameText(HeadlessFrames().back(), 15, 27, 37), "Default ON ");
+}
+
+TEST_F(AreaEditor, ThePanelShowsEveryField) {
+    editRecord.areaFlags |= CdRom | Visible;
+    StartHeadlessBackend({{key::Esc}});
+    EditArea();
+    const auto& f = HeadlessFrames()[0];
+    EXPECT_EQ(FrameText(f, 5, 12, 25), "Description  :");
+    EXPECT_EQ(FrameText(f, 5, 27, 40), "`0EDescription");  // being edited: fill characters follow
+    EXPECT_EQ(FrameText(f, 10, 27, 66), Text(original.listAcs) + std::string(40 - Text(original.listAcs).size(), ' '));
+    EXPECT_EQ(f[((10 - 1) * 80 + 26) * 2 + 1], 0x1B);
+    EXPECT_EQ(FrameText(f, 6, 27, 37), "Description");
+    EXPECT_EQ(f[((6 - 1) * 80 + 26) * 2 + 1], 0x0E);  // the preview in the description's colours
+    EXPECT_EQ(FrameText(f, 7, 42, 55), "List header  :");
+    EXPECT_EQ(FrameText(f, 15, 27, 37), "Default OFF");
+    EXPECT_EQ(FrameText(f, 15, 57, 59), "ZIP");
+    EXPECT_EQ(FrameText(f, 16, 12, 63), "Flags        : NoRatio [ ]  Visible [\xFB]  GifSpec [ ]");
+    EXPECT_EQ(FrameText(f, 17, 27, 29), "YES");
+    EXPECT_EQ(FrameText(f, 17, 57, 67), "LABEL      ");
+    EXPECT_EQ(FrameText(f, 20, 43, 45), "F10");
+    EXPECT_EQ(FrameText(f, 21, 48, 66), "Exit without saving");
+}
+
+TEST_F(AreaEditor, GoingThroughEveryFieldWithoutAnEditKeepsADamagedRecordByteForByte) {
+    original.listHeader.length = 250;  // a length byte past the field's capacity
+    editRecord = original;
+    std::vector<uint16_t> keys = Repeat(key::Down, 16);
+    keys.push_back(key::F10);
+    StartHeadlessBackend(Typed(keys));
+    EditArea();
+    EXPECT_EQ(EditExit, 68);
+    EXPECT_TRUE(Unchanged());
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+#include "editors/global_change.h"
+
+#include "ops/ops_support.h"
+#include "platform/keyboard.h"
+#include "ui/field_editor.h"
+
+namespace {
+
+class GlobalChangeTest : public WorkCopyTest {
+protected:
+    // The template and mask as the editor would leave them.
+    void Template(uint16_t bits) {
+        std::memset(&editRecord, 0, sizeof editRecord);
+        editRecord.scanType = 1;
+        globalMask = bits;
+    }
+    AreaRecord At(int32_t i) {
+        AreaRecord r;
+        ReadAreaAt(i, r);
+        return r;
+    }
+    void RunEditor(std::initializer_list<uint16_t> keys) {
+        std::vector<KeyBatch> s;
+        for (uint16_t k : keys) s.push_back({k});
+        StartHeadlessBackend(s);
+        GlobalChange();
+    }
+};
+
+TEST_F(GlobalChangeTest, FlagsGoTogetherAndKeepTheOtherBits) {
+    Make("AB");
+    Template(mask::Flags);
+    editRecord.areaFlags = NoRatio | CdRom;
+    AreaRecord before = At(0);
+    before.areaFlags = Visible | GifSpec | CdRom | 4 | 128;
+    WriteAreaAt(0, before);
+    ApplyGlobal(0);
+    EXPECT_EQ(At(0).areaFlags, NoRatio | CdRom | 4 | 128);  // the CD-ROM bit is not among them
+}
+
+TEST_F(GlobalChangeTest, TheCdRomBitAloneAndTheLabelOnlyWithIt) {
+    Make("AB");
+    Template(mask::CdRomBit);
+    editRecord.areaFlags = CdRom;
+    Assign(editRecord.cdLabel, "DISC1");
+    ApplyGlobal(0);
+    EXPECT_TRUE(At(0).areaFlags & CdRom);
+    EXPECT_EQ(Text(At(0).cdLabel), Text(original[0].cdLabel));
+
+    Template(mask::CdLabel);
+    Assign(editRecord.cdLabel, "DISC1");
+    fileFaults.writesBeforeStop = 0;  // any write would end the program here
+    ApplyGlobal(1);
+    fileFaults = FileFaults{};
+    const AreaRecord after = At(1);
+    EXPECT_EQ(std::memcmp(&original[1], &after, sizeof(AreaRecord)), 0);
+
+    Template(mask::CdRomBit | mask::CdLabel);
+    editRecord.areaFlags = CdRom;
+    Assign(editRecord.cdLabel, "DISC2");
+    ApplyGlobal(1);
+    EXPECT_EQ(Text(At(1).cdLabel), "DISC2");
+}
+
+TEST_F(GlobalChangeTest, AnEmptyMaskWritesNothing) {
+    Make("ABC");
+    Template(0);
+    fileFaults.writesBeforeStop = 0;
+    for (int32_t i = 0; i < 3; ++i) ApplyGlobal(i);
+    fileFaults = FileFaults{};
+    ExpectBytesCarried();
+}
+
+TEST_F(GlobalChangeTest, MarkedTextFieldsAreCopiedAndAnEmptyArchiveTypeClearsIt) {
+    Make("AB");
+    Template(mask::ArchiveType | mask::SysopAcs | mask::ScanType);
+    Assign(editRecord.sysopAcs, "s100");
+    ApplyGlobal(1);
+    const AreaRecord r = At(1);
+    EXPECT_EQ(Text(r.archiveType), "");
+    EXPECT_EQ(Text(r.sysopAcs), "s100");
+    EXPECT_EQ(r.scanType, 1);
+    EXPECT_EQ(Text(r.description), "B");
+    EXPECT_EQ(Text(r.fileName), "FB");
+}
+
+TEST_F(GlobalChangeTest, ThePassChangesTheTaggedAreasOnlyAndClearsTheTags) {
+    Make("ABCDEF");
+    Tag("BDF");
+    // Type a description, mark it with Tab, start with F10.
+    RunEditor({'N', 'e', 'w', key::Tab, key::F10});
+    std::string descriptions;
+    for (int32_t i = 0; i < 6; ++i) descriptions += Text(At(i).description) + ",";
+    EXPECT_EQ(descriptions, "A,New,C,New,E,New,");
+    EXPECT_EQ(taggedCount, 0);
+    EXPECT_FALSE(AnyTagged());
+}
+
+TEST_F(GlobalChangeTest, WithoutTagsThePassChangesEveryArea) {
+    Make("ABC");
+    RunEditor({'x', key::Tab, key::F10});
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(Text(At(i).description), "x");
+    // One progress call before the pass, one per area: 0 of 2, then 0, 1, 2.
+    EXPECT_EQ(Calls(11), (std::vector<std::pair<int32_t, int32_t>>{{0, 2}, {0, 2}, {1, 2}, {2, 2}}));
+}
+
+TEST_F(GlobalChangeTest, EscChangesNothingAndKeepsTheTags) {
+    Make("ABC");
+    Tag("B");
+    RunEditor({'x', key::Tab, key::Esc});
+    ExpectBytesCarried();
+    EXPECT_EQ(Order(), "ABC");
+    EXPECT_TRUE(IsTagged(1));
+    EXPECT_EQ(taggedCount, 1);
+}
+
+TEST_F(GlobalChangeTest, TabOnAnyFlagSlotFlipsTheSameMark) {
+    Make("AB");
+    // Slots 12, 13, 14 are the flags; Tab in 12, Down to 13, Tab again.
+    std::vector<uint16_t> keys(11, key::Down);
+    for (uint16_t k : {key::Tab, key::Down, key::Tab, key::Down, key::Tab, key::Esc}) keys.push_back(k);
+    std::vector<KeyBatch> s;
+    for (uint16_t k : keys) s.push_back({k});
+    StartHeadlessBackend(s);
+    GlobalChange();
+    const auto& frames = HeadlessFrames();
+    auto mark = [&](size_t frame) { return FrameText(frames.at(frame), 16, 11, 11); };
+    EXPECT_EQ(mark(11), " ");
+    EXPECT_EQ(mark(12), "\xFB");
+    EXPECT_EQ(mark(14), " ");
+    EXPECT_EQ(mark(16), "\xFB");
+}
+
+TEST_F(GlobalChangeTest, PathsAreNormalisedButNeverTestedAndEmptyStaysEmpty) {
+    Make("AB");
+    // Slot 3 (fbPath): type a path that does not exist, mark it, go on to
+    // slot 4 and leave it empty, mark it too, then F10.
+    RunEditor({key::Down, key::Down, 'Q', ':', '\\', 'N', 'O', 'N', 'E', key::Tab, key::Down, key::Tab, key::F10});
+    const AreaRecord r = At(0);
+    EXPECT_EQ(Text(r.fbPath), "Q:\\NONE\\");
+    EXPECT_EQ(Text(r.filesPath), "");
+}
+
+}  // namespace

@@ -1,0 +1,317 @@
+#include "editors/path_fields.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/keyboard.h"
+#include "support/guards.h"
+#include "support/program_runner.h"
+#include "support/screen_support.h"
+#include "ui/dialogs.h"
+#include "ui/field_editor.h"
+#include "ui/screen_primitives.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kQuestion = "The specified directory don't exist. Do you wish to create? (Y,n)";
+constexpr uint16_t kN = 0x314E;
+constexpr uint16_t kn = 0x316E;
+constexpr uint16_t kY = 0x1559;
+
+std::vector<uint8_t> Snapshot() { return {screenMemory, screenMemory + kScreenBytes}; }
+
+// Keys for a text typed in one go.
+KeyBatch Typing(const std::string& text) {
+    KeyBatch keys;
+    for (char c : text) keys.push_back(KeyCodeForChar(static_cast<uint8_t>(c)));
+    return keys;
+}
+
+// A board whose drive C is root/c, with its names in lower case on disk as
+// when copied from DOS disks, and a drive D holding a work directory; root/
+// outside lies on no drive.
+class PathFields : public ::testing::Test {
+protected:
+    ScratchDir scratch;
+    fs::path root = fs::canonical(scratch.path);  // as the cwd is reported
+    fs::path c = root / "c";
+    CwdGuard cwd;
+    EnvGuard drives{"DAXOR_DRIVES"};
+
+    void SetUp() override {
+        fs::create_directories(c / "bbs" / "files");
+        fs::create_directories(c / "bbs" / std::string(33, 'a'));
+        std::ofstream(c / "bbs" / "readme") << "x";
+        fs::create_directories(root / "d" / "work");
+        fs::create_directories(root / "d" / "x");
+        fs::create_directories(root / "outside");
+        setenv("DAXOR_DRIVES", ("C=" + c.string() + ";D=" + (root / "d").string()).c_str(), 1);
+        fs::current_path(c / "bbs");
+        InitScreen();
+        for (int i = 0; i < kScreenRows * kScreenCols; ++i) {
+            screenMemory[i * 2] = static_cast<uint8_t>('a' + i % 26);
+            screenMemory[i * 2 + 1] = static_cast<uint8_t>(i % 200);
+        }
+        StartHeadlessBackend({});
+    }
+    void TearDown() override { StopHeadlessBackend(); }
+
+    // Every directory below the scratch root, relative to it.
+    std::set<std::string> Directories() const {
+        std::set<std::string> dirs;
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            if (entry.is_directory()) dirs.insert(fs::relative(entry.path(), root).string());
+        }
+        return dirs;
+    }
+};
+
+TEST(PathNormalisation, AddBackslashOnlyWhenMissing) {
+    EXPECT_EQ(AddBackslash("C:\\BBS"), "C:\\BBS\\");
+    EXPECT_EQ(AddBackslash("C:\\BBS\\"), "C:\\BBS\\");
+    EXPECT_EQ(AddBackslash(""), "\\");
+}
+
+// Each typed path, its normal form, and whether DirExists finds it in the
+// fixture's tree (run from C:\BBS): the doubled backslash is stripped,
+// D:X and the root of the current drive are tested as directories too.
+TEST_F(PathFields, NormalisationAndTheDirectoryTested) {
+    struct Case {
+        std::string typed;
+        bool keepEmpty;
+        std::string normal;
+        bool exists;
+    };
+    const std::string forty = "C:\\BBS\\" + std::string(33, 'A');
+    ASSERT_EQ(forty.size(), 40u);
+    const std::vector<Case> cases = {
+        {"C:\\BBS\\FILES", false, "C:\\BBS\\FILES\\", true},
+        {"C:\\BBS\\FILES\\\\", false, "C:\\BBS\\FILES\\\\", true},
+        {"C:", false, "C:\\", true},
+        {"C:\\", false, "C:\\", true},
+        {"D:X", false, "D:X", true},
+        {"FILES", false, "FILES\\", true},
+        {"", false, "\\", true},
+        {"", true, "", true},
+        {forty, false, forty, true},
+        {forty, true, forty, true},
+        {"C:\\BBS\\NEW", true, "C:\\BBS\\NEW\\", false},
+    };
+    for (const Case& k : cases) {
+        const std::string normal = NormalizePath(k.typed, k.keepEmpty);
+        EXPECT_EQ(normal, k.normal) << k.typed << " keepEmpty " << k.keepEmpty;
+        EXPECT_EQ(DirExists(normal), k.exists) << normal;
+    }
+}
+
+TEST_F(PathFields, DirExistsOnlyForDirectories) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"C:\\BBS\\FILES\\", true},   // lower case on disk
+        {"c:\\bbs\\Files", true},
+        {"C:\\BBS\\README\\", false}, // a file
+        {"C:\\BBS\\README", false},
+        {"C:\\BBS\\MISSING\\", false},
+        {"C:\\", true},               // a mapped drive's root
+        {"D:\\WORK\\", true},
+        {"E:\\", false},              // no such drive
+        {"E:\\BBS\\FILES\\", false},
+        {"\\", true},                 // the root of the current drive
+        {"\\BBS\\FILES\\", true},
+    };
+    for (const auto& [path, exists] : cases) EXPECT_EQ(DirExists(path), exists) << path;
+}
+
+// The levels of the document's examples and the edge cases around them.
+// New names are made as typed; existing ones are found whatever their case.
+TEST_F(PathFields, MakePathCreatesTheMissingLevels) {
+    struct Case {
+        fs::path cwd;
+        std::string path;
+        std::vector<std::string> created;
+    };
+    const std::vector<Case> cases = {
+        {root / "d" / "work", "C:\\BBS\\NEW\\AREA\\", {"c/bbs/NEW", "c/bbs/NEW/AREA"}},
+        {c / "bbs", "NEW\\AREA\\", {"c/bbs/NEW", "c/bbs/NEW/AREA"}},
+        {c / "bbs", "\\NEW\\", {"c/bbs/NEW"}},  // under the cwd, not the drive's root
+        {c, "\\NEW\\", {"c/NEW"}},              // from a root: C:\\NEW
+        {c, "NEW\\", {"c/NEW"}},
+        {root / "outside", "NEW\\AREA", {"outside/NEW", "outside/NEW/AREA"}},
+        {root / "d" / "work", "C:\\NEW\\DEEP\\ER\\", {"c/NEW", "c/NEW/DEEP", "c/NEW/DEEP/ER"}},
+        {c / "bbs", "C:\\", {}},
+        {c / "bbs", "C:", {}},
+        {c / "bbs", "D:X", {}},
+        {c / "bbs", "D:NEW", {}},
+        {c / "bbs", "C:BBS\\", {}},
+        {c / "bbs", "C:\\BBS\\FILES\\", {}},
+    };
+    for (const Case& k : cases) {
+        fs::current_path(k.cwd);
+        std::set<std::string> expected = Directories();
+        expected.insert(k.created.begin(), k.created.end());
+        MakePath(k.path);
+        EXPECT_EQ(Directories(), expected) << k.path << " in " << k.cwd;
+        EXPECT_EQ(fs::current_path(), k.cwd) << k.path;
+        for (const std::string& dir : k.created) fs::remove_all(root / dir);
+    }
+}
+
+TEST_F(PathFields, MakePathOnAMissingDriveEndsTheProgram) {
+    const std::set<std::string> before = Directories();
+    try {
+        MakePath("E:\\NEW\\AREA\\");
+        ADD_FAILURE() << "returned";
+    } catch (const ProgramExit& e) {
+        EXPECT_EQ(e.code, ENOENT);
+        EXPECT_NE(LastIoReport().find("E:\\NEW\\AREA\\"), std::string::npos) << LastIoReport();
+    }
+    EXPECT_EQ(Directories(), before);
+}
+
+// A working directory the board cannot name (here one with a backslash in
+// its name) gives a relative path nowhere to go: nothing is made elsewhere.
+TEST_F(PathFields, MakePathUnderAnUnnamableCwdEndsTheProgram) {
+    fs::create_directories(root / "outside" / "back\\slash");
+    fs::current_path(root / "outside" / "back\\slash");
+    const std::set<std::string> before = Directories();
+    try {
+        MakePath("NEW\\");
+        ADD_FAILURE() << "returned";
+    } catch (const ProgramExit& e) {
+        EXPECT_EQ(e.code, ENOENT);
+    }
+    EXPECT_EQ(Directories(), before);
+}
+
+// A file stands where a directory is wanted. Only the deepest level's
+// failure is reported, so the earlier one shows as the deepest's ENOTDIR.
+TEST_F(PathFields, MakePathReportsOnlyTheDeepestLevelsFailure) {
+    const std::vector<std::tuple<std::string, int, std::string>> cases = {
+        {"C:\\BBS\\README\\", EEXIST, "C:\\BBS\\README"},
+        {"C:\\BBS\\README\\AREA\\", ENOTDIR, "C:\\BBS\\README\\AREA"},
+    };
+    for (const auto& [path, error, level] : cases) {
+        try {
+            MakePath(path);
+            ADD_FAILURE() << path << " returned";
+        } catch (const ProgramExit& e) {
+            EXPECT_EQ(e.code, error) << path;
+            EXPECT_NE(LastIoReport().find("on " + level), std::string::npos) << LastIoReport();
+        }
+        EXPECT_EQ(fs::current_path(), c / "bbs");
+    }
+}
+
+TEST_F(PathFields, AskCreateDirIsNoOnlyForN) {
+    const std::vector<std::pair<uint16_t, bool>> cases = {
+        {kN, false}, {kn, false}, {kY, true}, {0x1579, true}, {key::Enter, true}, {key::Esc, true}, {0x3100, true},
+    };
+    for (const auto& [code, yes] : cases) {
+        const auto before = Snapshot();
+        StartHeadlessBackend({{code}});
+        EXPECT_EQ(AskCreateDir(), yes) << std::hex << code;
+        EXPECT_EQ(Snapshot(), before) << std::hex << code;
+        ASSERT_EQ(HeadlessFrames().size(), 1u);
+        const auto& shown = HeadlessFrames()[0];
+        for (size_t i = 0; i < kQuestion.size(); ++i) {
+            ASSERT_EQ(shown[(10 * 80 + 7 + i) * 2], static_cast<uint8_t>(kQuestion[i])) << i;
+            ASSERT_EQ(shown[(10 * 80 + 7 + i) * 2 + 1], 0x4F) << i;
+        }
+        EXPECT_EQ(shown[(9 * 80 + 4) * 2 + 1], 0x48);  // the box's top left corner
+        EXPECT_EQ(shown[(11 * 80 + 74) * 2 + 1], 0x4C);  // its bottom right one
+    }
+}
+
+TEST_F(PathFields, AKeyTypedAheadAnswersTheQuestion) {
+    StartHeadlessBackend({{'a', kn}});
+    EXPECT_EQ(ReadKeyCode(), 'a');
+    EXPECT_FALSE(AskCreateDir());
+    EXPECT_EQ(HeadlessFrames().size(), 1u);  // no wait for the answer
+}
+
+// The field's cells on a frame, fill characters dropped.
+std::string FieldShown(const std::vector<uint8_t>& frame, int row) {
+    std::string text;
+    for (int col = 27; col < 67; ++col) {
+        const uint8_t ch = frame[((row - 1) * 80 + col - 1) * 2];
+        if (ch != 177) text += static_cast<char>(ch);
+    }
+    return text;
+}
+
+ShortString<40> Field(const std::string& text) {
+    ShortString<40> field{};
+    Assign(field, text);
+    return field;
+}
+
+TEST_F(PathFields, AnExistingDirectoryEndsTheFieldAtOnce) {
+    ShortString<40> field = Field("C:\\BBS\\FILES");
+    StartHeadlessBackend({{key::Down}});
+    EditPathField(field, 9);
+    EXPECT_EQ(Text(field), "C:\\BBS\\FILES\\");
+    EXPECT_EQ(EditExit, 80);
+    ASSERT_EQ(HeadlessFrames().size(), 1u);
+    EXPECT_EQ(FieldShown(HeadlessFrames()[0], 9), "C:\\BBS\\FILES");
+    EXPECT_EQ(HeadlessFrames()[0][(8 * 80 + 26) * 2 + 1], 0x3B);  // the field's initial look
+}
+
+TEST_F(PathFields, NoToTheQuestionReturnsToTheFieldWithTheNormalText) {
+    ShortString<40> field = Field("C:\\BBS\\NEW");
+    const std::set<std::string> before = Directories();
+    KeyBatch correction = Typing("c:\\bbs\\files");
+    correction.push_back(key::Enter);
+    StartHeadlessBackend({{key::Enter}, {kN}, correction});
+    EditPathField(field, 8);
+    EXPECT_EQ(Text(field), "C:\\BBS\\FILES\\");
+    EXPECT_EQ(EditExit, 13);
+    EXPECT_EQ(Directories(), before);
+    const auto& frames = HeadlessFrames();
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(FrameText(frames[1], 11, 8, 72), kQuestion);
+    EXPECT_EQ(FieldShown(frames[2], 8), "C:\\BBS\\NEW\\");
+    EXPECT_EQ(FrameText(frames[2], 11), FrameText(frames[0], 11));  // the question is gone
+}
+
+TEST_F(PathFields, YesToTheQuestionCreatesTheDirectory) {
+    ShortString<40> field = Field("c:\\bbs\\new\\area");
+    StartHeadlessBackend({{key::Enter}, {kY}});
+    EditPathField(field, 8);
+    EXPECT_EQ(Text(field), "c:\\bbs\\new\\area\\");
+    EXPECT_EQ(EditExit, 13);
+    EXPECT_TRUE(fs::is_directory(c / "bbs" / "new" / "area"));
+    EXPECT_EQ(HeadlessFrames().size(), 2u);
+}
+
+// Esc gives back the old text, which is still tested; Esc at the question
+// is a yes.
+TEST_F(PathFields, EscKeepsTheOldTextAndStillTestsIt) {
+    ShortString<40> field = Field("C:\\BBS\\GONE");
+    KeyBatch typedThenEsc = Typing("x");
+    typedThenEsc.push_back(key::Esc);
+    StartHeadlessBackend({typedThenEsc, {kn}, {key::Esc}, {key::Esc}});
+    EditPathField(field, 9);
+    EXPECT_EQ(Text(field), "C:\\BBS\\GONE\\");
+    EXPECT_EQ(EditExit, 27);
+    EXPECT_TRUE(fs::is_directory(c / "bbs" / "GONE"));
+    EXPECT_EQ(HeadlessFrames().size(), 4u);
+}
+
+TEST_F(PathFields, AnEmptyFieldBecomesTheRootOfTheCurrentDrive) {
+    ShortString<40> field = Field("");
+    StartHeadlessBackend({{key::Enter}});
+    EditPathField(field, 8);
+    EXPECT_EQ(Text(field), "\\");
+    EXPECT_EQ(HeadlessFrames().size(), 1u);  // it exists: no question
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include "app/host_config.h"
 #include "data/host_records.h"
 #include "data/short_string.h"
+#include "editors/text_slot.h"
 #include "platform/files.h"
 #include "ui/dialogs.h"
 #include "ui/field_editor.h"
@@ -92,9 +93,7 @@ void ArchiveTypeSlot(int fieldCol, int menuCol) {
     SaveWindow(40, 10, 4, 37);
     DrawBox(40, 10, 76, 12, 0x3B, 0x38, true);
     PutText("Press F1 for archive pick up menu", 11, 42, 0x3F);
-    std::string type = Text(editRecord.archiveType);
-    EditField(type, type, 2, 3, fieldCol, kFieldRow, 0x17, 0x3B, 177, false, false);
-    Assign(editRecord.archiveType, type);
+    EditTextSlot(editRecord.archiveType, 2, fieldCol, kFieldRow, false);
     if (EditExit == kF1) PickArchiveType(menuCol);
     RestoreWindow();
 }

@@ -109,7 +109,8 @@ void EditPathField(ShortString<40>& field, int row) {
         std::string text;
         EditField(text, Text(field), 4, 40, 27, row, 0x17, 0x3B, 177, false, true);
         text = NormalizePath(text, false);
-        Assign(field, text);
+        // Unchanged text leaves the field's bytes as they are.
+        if (text != Text(field)) Assign(field, text);
         if (DirExists(text)) {
             done = true;
         } else {

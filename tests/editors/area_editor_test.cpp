@@ -217,7 +217,9 @@ TEST_F(AreaEditor, ThePanelShowsEveryField) {
 }
 
 TEST_F(AreaEditor, GoingThroughEveryFieldWithoutAnEditKeepsADamagedRecordByteForByte) {
-    original.listHeader.length = 250;  // a length byte past the field's capacity
+    // Length bytes past their fields' capacities.
+    original.listHeader.length = 250;
+    original.archiveType.length = 9;
     editRecord = original;
     std::vector<uint16_t> keys = Repeat(key::Down, 16);
     keys.push_back(key::F10);

@@ -2,7 +2,7 @@
 // terminfo for what the terminal is, poll() for keys, a self-pipe for the
 // signals that need the main loop, and a restore on every way out.
 //
-// Decisions (see also the brief in terminal.h):
+// Decisions:
 // - Keys: both the normal and the application (keypad-transmit) forms are
 //   decoded, so smkx is never sent and nothing has to be undone for it.
 // - ISIG stays on: Ctrl+C, Ctrl+\ and Ctrl+Z are signals, and each of them

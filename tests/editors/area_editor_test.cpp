@@ -57,7 +57,7 @@ protected:
         EmptyWindowStack();
     }
     // Runs the editor; returns the slot that had the focus at each key.
-    std::vector<int> Run(std::initializer_list<uint16_t> keys) {
+    std::vector<int> Run(const std::vector<uint16_t>& keys) {
         StartHeadlessBackend(Typed(keys));
         EditArea();
         std::vector<int> slots;
@@ -227,6 +227,27 @@ TEST_F(AreaEditor, GoingThroughEveryFieldWithoutAnEditKeepsADamagedRecordByteFor
     EditArea();
     EXPECT_EQ(EditExit, 68);
     EXPECT_TRUE(Unchanged());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AreaEditor, F10InTheScanTypeAndCdRomSlotsEndsTheEditorWithTheChangesKept) {
+    std::vector<uint16_t> keys = Repeat(key::Down, 10);  // slot 11
+    keys.push_back(key::Enter);                          // Default OFF -> Mandatory
+    keys.push_back(key::F10);
+    Run(keys);
+    EXPECT_EQ(EditExit, 68);
+    EXPECT_EQ(editRecord.scanType, 2);
+
+    editRecord = original;
+    keys = Repeat(key::Down, 15);  // slot 16
+    keys.push_back(key::Space);
+    keys.push_back(key::F10);
+    Run(keys);
+    EXPECT_EQ(EditExit, 68);
+    EXPECT_TRUE(editRecord.areaFlags & CdRom);
 }
 
 }  // namespace

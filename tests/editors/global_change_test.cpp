@@ -142,3 +142,17 @@ TEST_F(GlobalChangeTest, PathsAreNormalisedButNeverTestedAndEmptyStaysEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GlobalChangeTest, F10InTheScanTypeSlotStartsThePass) {
+    Make("AB");
+    std::vector<uint16_t> keys(9, key::Down);  // slot 10, the scan type
+    for (uint16_t k : {key::Enter, key::Tab, key::F10}) keys.push_back(k);
+    StartHeadlessBackend(Typed(keys));
+    GlobalChange();
+    EXPECT_EQ(At(0).scanType, 2);  // Default OFF stepped to Mandatory
+    EXPECT_EQ(At(1).scanType, 2);
+}
+
+}  // namespace

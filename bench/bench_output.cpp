@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screen_template.h"
 #include "platform/term_output.h"
 
 namespace {
@@ -20,83 +21,45 @@ struct Screen {
     void Text(int row, int col, const char* s, uint8_t attr) {
         for (; *s && col <= kScreenCols; ++s, ++col) Set(row, col, static_cast<uint8_t>(*s), attr);
     }
-    void Fill(int row, int col, int width, uint8_t ch, uint8_t attr) {
-        for (int i = 0; i < width; ++i) Set(row, col + i, ch, attr);
-    }
-    // A double-line box with a shadow, filled with spaces.
-    void Box(int top, int left, int bottom, int right, uint8_t attr) {
-        for (int r = top; r <= bottom; ++r) {
-            for (int c = left; c <= right; ++c) {
-                uint8_t ch = ' ';
-                if (r == top || r == bottom) ch = 0xCD;
-                if (c == left || c == right) ch = 0xBA;
-                if (r == top && c == left) ch = 0xC9;
-                if (r == top && c == right) ch = 0xBB;
-                if (r == bottom && c == left) ch = 0xC8;
-                if (r == bottom && c == right) ch = 0xBC;
-                Set(r, c, ch, attr);
-            }
-        }
-        for (int r = top + 1; r <= bottom + 1 && r <= kScreenRows; ++r)
-            for (int c = right + 1; c <= right + 2 && c <= kScreenCols; ++c) Set(r, c, 0xB1, 0x08);
-        for (int c = left + 2; c <= right + 2 && c <= kScreenCols; ++c)
-            if (bottom + 1 <= kScreenRows) Set(bottom + 1, c, 0xB1, 0x08);
-    }
 };
 
 // A main menu on the 0xB1 background with a file list box: title and status
 // rows in 0x1F, a list in 0x17 with a highlight bar, a progress bar.
-Screen BuildScreen() {
+// The program's own main screen, as it stands after start-up.
+Screen MainScreen() {
     Screen s;
-    for (int r = 1; r <= kScreenRows; ++r) s.Fill(r, 1, kScreenCols, 0xB1, 0x07);
-    s.Fill(1, 1, kScreenCols, ' ', 0x1F);
-    s.Text(1, 3, "DAXOR 2.1  \xB3  Database Maintenance", 0x1F);
-    s.Text(1, 66, "12:34:56", 0x1E);
-    s.Box(3, 3, 22, 30, 0x1F);
-    const char* menu[] = {"Open file", "Index", "Reports", "Export", "Import",
-                          "Sort", "Pack", "Options", "Quit"};
-    for (int i = 0; i < 9; ++i) s.Text(5 + 2 * i, 6, menu[i], i == 2 ? 0x70 : 0x17);
-    s.Box(4, 34, 22, 79, 0x17);
-    s.Text(4, 50, " Files ", 0x1F);
-    for (int r = 5; r <= 21; ++r) {
-        char line[64];
-        std::snprintf(line, sizeof line, " CUST%04d.DBF  %7d  %02d-%02d-19%02d  \xFA\xFA ", r * 37,
-                      r * 1234 % 99999, r % 28 + 1, r % 12 + 1, (80 + r) % 100);
-        s.Text(r, 36, line, r == 10 ? 0x1F : 0x17);
-    }
-    s.Fill(23, 3, 30, 0xDB, 0x43);
-    s.Fill(23, 33, 20, 0xB0, 0x0B);
-    s.Fill(25, 1, kScreenCols, ' ', 0x1F);
-    s.Text(25, 2, "F1 Help  F2 Save  F3 Open  F10 Menu  Esc Quit", 0x1F);
-    s.Text(25, 70, "\x18\x19\x1A\x1B", 0x1E);
+    std::memcpy(s.cells.data(), screenTemplate.data(), kScreenBytes);
     return s;
 }
 
-size_t FirstFrameBytes(const Screen& s, ColorDepth depth) {
+// A terminal that has just shown s in full, and the caps it was drawn with.
+struct Shown {
     TermCaps caps;
-    caps.depth = depth;
-    caps.cursorShapes = true;
     OutputState st;
-    InvalidateOutput(st, 25, 80);
     std::string out;
-    AppendFrame(out, st, caps, s.cells.data(), 10, 36, CursorLook::Hidden);
-    return out.size();
+};
+
+Shown FirstFrame(const Screen& s, ColorDepth depth) {
+    Shown t;
+    t.caps.depth = depth;
+    t.caps.cursorShapes = true;
+    InvalidateOutput(t.st, 25, 80);
+    AppendFrame(t.out, t.st, t.caps, s.cells.data(), 10, 36, CursorLook::Hidden);
+    return t;
 }
 
+size_t FirstFrameBytes(const Screen& s, ColorDepth depth) { return FirstFrame(s, depth).out.size(); }
+
 size_t ListRowChangeBytes(const Screen& s, ColorDepth depth) {
-    TermCaps caps;
-    caps.depth = depth;
-    caps.cursorShapes = true;
-    OutputState st;
-    InvalidateOutput(st, 25, 80);
-    std::string out;
-    AppendFrame(out, st, caps, s.cells.data(), 10, 36, CursorLook::Hidden);
+    Shown t = FirstFrame(s, depth);
     Screen next = s;
-    next.Fill(10, 36, 42, ' ', 0x4E);  // the 42 cells 36-77, new text, new attribute
-    next.Text(10, 36, " INVOICES.DBF   123456  01-02-1993  \x10 ", 0x4E);
-    out.clear();
-    AppendFrame(out, st, caps, next.cells.data(), 10, 36, CursorLook::Hidden);
-    return out.size();
+    // One row of the upper list box: a tag mark and a 40-character description
+    // in the cursor's attribute, as the browser draws it.
+    next.Text(8, 36, " ", 0x1A);
+    next.Text(8, 37, "Communications programs                 ", 0x3B);
+    t.out.clear();
+    AppendFrame(t.out, t.st, t.caps, next.cells.data(), 10, 36, CursorLook::Hidden);
+    return t.out.size();
 }
 
 double FullFrameMicroseconds(const Screen& s, ColorDepth depth, int iterations) {
@@ -122,7 +85,7 @@ double FullFrameMicroseconds(const Screen& s, ColorDepth depth, int iterations) 
 }  // namespace
 
 int main() {
-    const Screen s = BuildScreen();
+    const Screen s = MainScreen();
     struct Depth {
         ColorDepth depth;
         const char* name;
@@ -135,7 +98,7 @@ int main() {
     for (const Depth& d : depths)
         std::printf("first full screen (%s): %zu bytes\n", d.name, FirstFrameBytes(s, d.depth));
     for (const Depth& d : depths)
-        std::printf("one list row, 42 cells (%s): %zu bytes\n", d.name,
+        std::printf("one list row, 41 cells (%s): %zu bytes\n", d.name,
                     ListRowChangeBytes(s, d.depth));
     const int iterations = 20000;
     for (const Depth& d : depths)

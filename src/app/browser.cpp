@@ -244,8 +244,8 @@ void HandleCharacterKey(uint8_t ch) {
         case 'G':
         case 'g': GlobalChange(); break;
         case '+':
-            TagAll();
-            taggedCount = areaCount;  // every record is tagged, so the count is theirs
+            TagAll(areaCount);
+            taggedCount = areaCount;
             break;
         case '-':
             UntagAll();

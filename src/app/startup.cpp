@@ -1,5 +1,8 @@
 #include "app/startup.h"
 
+#include <cerrno>
+#include <string_view>
+
 #include "app/browser.h"
 #include "app/cache_check.h"
 #include "app/host_config.h"
@@ -11,21 +14,121 @@
 #include "platform/files.h"
 #include "platform/backend.h"
 #include "platform/console.h"
+#include "platform/session_lock.h"
 #include "ui/dialogs.h"
 #include "ui/screen_primitives.h"
 #include "ui/window_stack.h"
 
 namespace {
 
-// The tags hold 32000 records and the index numbers them in 16 bits: a
-// larger area file is refused before anything is copied. One that cannot
-// be opened is left for the copy to report.
-void RefuseOversizedAreaFile() {
-    DataFile dat;
-    if (!OpenForReading(dat, HostFileName("FAREAS.DAT"))) return;
-    const int64_t records = FileSizeBytes(dat) / static_cast<int64_t>(kAreaRecordSize);
-    CloseFile(dat);
+// How FAREAS.DAT and FAREAS.IDX are to be written back, found at start-up.
+WriteWay areaFileWay = WriteWay::Replace;
+WriteWay indexWay = WriteWay::Replace;
+// Where the write-back keeps the FAREAS.DAT it replaces; "" for no backup.
+std::string backupName;
+
+// A session must not make edits it cannot write back: a data directory
+// that takes no new file, or files that cannot be written, are reported
+// now, before any editing, instead of after the whole session. Where no
+// temporary file can go beside a file that is itself writable, that file
+// will be rewritten in place, with no backup (there is nowhere to put one).
+void PlanWriteBack() {
+    const std::string dat = HostFileName("FAREAS.DAT");
+    areaFileWay = FindWriteWay(dat);
+    if (areaFileWay == WriteWay::Impossible) {
+        NoteFileFailure(dat, errno);
+        FatalError(2);
+    }
+    const std::string idx = HostFileName("FAREAS.IDX");
+    indexWay = FindWriteWay(idx);
+    if (indexWay == WriteWay::Impossible) {
+        NoteFileFailure(idx, errno);
+        FatalError(6);
+    }
+    backupName.clear();
+    // FAREAS.BAK lies beside FAREAS.DAT as the board names it; a link to
+    // another directory that takes no new file, or something other than a
+    // file in the way, leaves the board without a backup rather than
+    // without its write-back.
+    if (areaFileWay == WriteWay::Replace && CanReplace(HostFileName("FAREAS.BAK"))) {
+        backupName = HostFileName("FAREAS.BAK");
+    }
+}
+
+constexpr std::string_view kEarlierWorkCopyName = "FAREAS.DAX.prev";
+
+// Whether this session holds the board for itself; LockBoard's outcome.
+LockOutcome boardLock = LockOutcome::NotLocked;
+
+// The box names no file: the line on standard error after it does.
+[[noreturn]] void HaltOnFile(int kind, std::string_view boardPath, int error) {
+    NoteFileFailure(boardPath, error);
+    FatalError(kind);
+    ExitProgram(FatalExitCode(kind));  // not reached: the kind ends the program
+}
+
+// Two sessions on one board would throw one session's edits away unseen.
+// The board is locked first, as that creates nothing: a session refused
+// here leaves every file as it was.
+void LockTheBoard() {
+    boardLock = LockBoard(HostFileName("FAREAS.DAT"));
+    if (boardLock == LockOutcome::InUse) FatalError(8);
+}
+
+// The board's area file, tried before the work copy is touched. The tags
+// hold 32000 records and the index numbers them in 16 bits: a larger area
+// file is refused before anything is copied.
+void CheckAreaFile() {
+    const std::string dat = HostFileName("FAREAS.DAT");
+    DataFile file;
+    if (!OpenExisting(file, dat)) HaltOnFile(2, dat, errno);
+    const int64_t records = FileSizeBytes(file) / static_cast<int64_t>(kAreaRecordSize);
+    CloseFile(file);
     if (records > kMaxAreas) FatalError(7);
+}
+
+// The work copy is opened once, never through a link, and locked; the
+// session works on that open file to the end, so the copy below writes
+// into it instead of putting a new file under its name.
+void OpenTheWorkCopy() {
+    CloseAreaFile();  // one left open by a program run before in this process
+    if (!OpenAreaFile()) HaltOnFile(3, kWorkCopyName, errno);
+    const LockOutcome workLock = LockWorkFile(AreaFile);
+    if (workLock == LockOutcome::InUse) FatalError(9);
+    // No other session can be writing these now: what a killed one left
+    // beside them goes.
+    if (boardLock == LockOutcome::Taken) {
+        for (const char* name : {"FAREAS.DAT", "FAREAS.IDX", "FAREAS.BAK"}) RemoveStaleTemporaries(HostFileName(name));
+    }
+    if (workLock == LockOutcome::Taken) {
+        RemoveStaleTemporaries(kWorkCopyName);
+        RemoveStaleTemporaries(kEarlierWorkCopyName);
+    }
+}
+
+// A work copy that differs from the board's area file holds the edits of a
+// session that did not write them back (No at the end, a fatal error, a
+// kill, a lost line): it is kept, one generation, before the copy
+// overwrites it. One that holds nothing of its own is not, lest it take
+// the place of one that does: an empty one (it may be new), and the start
+// of the board's file cut off inside a record, as a copy at start-up that
+// was interrupted leaves it (a session that deleted the last areas leaves
+// whole records).
+void KeepEarlierWorkCopy() {
+    const int64_t size = FileSizeBytes(AreaFile);
+    if (size == 0) return;
+    DataFile dat;
+    if (!OpenForReading(dat, HostFileName("FAREAS.DAT"))) return;  // the copy reports it
+    const bool nothingOwn = BeginsWith(dat, AreaFile) &&
+                            (size == FileSizeBytes(dat) || size % static_cast<int64_t>(kAreaRecordSize) != 0);
+    CloseFile(dat);
+    if (nothingOwn) return;
+    switch (KeepCopyAs(AreaFile, kEarlierWorkCopyName)) {
+        case 0: return;
+        // The work copy is not overwritten: its edits are nowhere else.
+        case 4: HaltOnFile(5, kEarlierWorkCopyName, errno);
+        default: HaltOnFile(3, kEarlierWorkCopyName, errno);
+    }
 }
 
 void StartUp() {
@@ -43,14 +146,19 @@ void StartUp() {
     configPath = LocateConfig();
     if (configPath.empty()) FatalError(1);
     ReadConfig();
-    RefuseOversizedAreaFile();
-    switch (CopyFile(HostFileName("FAREAS.DAT"), std::string(kWorkCopyName))) {
-        case 2: FatalError(2); break;
-        case 3: FatalError(3); break;
+    LockTheBoard();
+    CheckAreaFile();
+    OpenTheWorkCopy();
+    KeepEarlierWorkCopy();
+    switch (CopyFileInto(HostFileName("FAREAS.DAT"), AreaFile)) {
+        case 2: {
+            const int error = errno;
+            HaltOnFile(2, HostFileName("FAREAS.DAT"), error);
+        }
         case 4: FatalError(5); break;
         default: break;
     }
-    if (!OpenAreaFile()) FatalError(3);
+    PlanWriteBack();
     topArea = 1;
     cursorRow = 1;
     taggedCount = 0;
@@ -60,18 +168,21 @@ void WriteBack() {
     SaveWindow(5, 12, 4, 72);
     DrawBox(5, 12, 75, 14, 0x5D, 0x58, true);
     PutText("Updating area records . . .", 13, 7, 0x5F);
-    // The same results name the other file than at start-up: source and
-    // destination have changed places.
-    switch (CopyFile(std::string(kWorkCopyName), HostFileName("FAREAS.DAT"))) {
-        case 2: FatalError(3); break;
-        case 3: FatalError(2); break;
+    // The copy reads the AreaFile the session has open and edited: the name
+    // FAREAS.DAX may meanwhile stand for another file. Result 3 is
+    // FAREAS.DAT, which could not be opened or created after all.
+    const std::string dat = HostFileName("FAREAS.DAT");
+    switch (CopyBack(AreaFile, dat, areaFileWay, backupName)) {
+        case 3:
+            NoteFileFailure(dat, errno);
+            FatalError(2);
+            break;
         case 4: FatalError(5); break;
         default: break;
     }
-    RebuildIndex();
+    RebuildIndex(indexWay);
     RestoreWindow();
     RestoreWindow();
-    CloseAreaFile();
 }
 
 }  // namespace
@@ -79,8 +190,9 @@ void WriteBack() {
 int RunProgram() {
     StartUp();
     RunBrowser();
-    CloseAreaFile();
+    // The work copy stays open until the write-back has read it.
     if (Confirm(4)) WriteBack();
+    CloseAreaFile();
     SetCursorShape(1);
     textAttr = 0x07;
     ClearScreen();

@@ -4,7 +4,12 @@
 
 DataFile AreaFile;
 
-bool OpenAreaFile() { return OpenExisting(AreaFile, kWorkCopyName); }
+bool OpenAreaFile() {
+    // Once open, the work copy stays the file the session works on (and
+    // holds its lock on), whatever the name stands for since.
+    if (AreaFile.fd >= 0) return true;
+    return OpenWorkFile(AreaFile, kWorkCopyName);
+}
 
 void CloseAreaFile() { CloseFile(AreaFile); }
 

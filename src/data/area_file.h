@@ -14,7 +14,9 @@ extern DataFile AreaFile;
 
 inline constexpr std::string_view kWorkCopyName = "FAREAS.DAX";
 
-// Opens the work copy; false when it cannot be opened.
+// Opens the work copy, never through a symbolic link, and creates it when
+// absent (OpenWorkFile); false, errno telling why, when it cannot be. An
+// AreaFile already open is kept: it is not reopened by name.
 bool OpenAreaFile();
 void CloseAreaFile();
 

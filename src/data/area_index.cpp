@@ -19,16 +19,20 @@ void WriteIndexRecord(DataFile& indexFile, IndexRecord& rec) {
 
 }  // namespace
 
-void RebuildIndex() {
+void RebuildIndex(WriteWay way) {
     // The new index is written beside the old one and takes its place only
-    // when complete; until then the board keeps a whole index.
-    DataFile indexFile;
-    if (!CreateReplacement(indexFile, HostFileName("FAREAS.IDX"))) FatalError(6);
-    if (!OpenAreaFile()) {
-        DiscardReplacement(indexFile);
-        FatalError(3);
-    }
+    // when complete; until then the board keeps a whole index. Where no new
+    // file can go it is rewritten in place, with room for the longest index
+    // this work copy can give reserved first.
     const int32_t n = AreaCount();
+    const int64_t size = static_cast<int64_t>(n + 1) * static_cast<int64_t>(sizeof(IndexRecord));
+    DataFile indexFile;
+    if (!StartRewrite(indexFile, HostFileName("FAREAS.IDX"), way, size)) {
+        // The index written short, as a write that does not fit would be.
+        if (IsFullDiskError(errno)) IoFailure(101, indexFile.name);
+        NoteFileFailure(indexFile.name, errno);
+        FatalError(6);
+    }
     PutText("Updating index . . .       ", 13, 7, 0x5F);
     OpenProgress(2);
 
@@ -48,5 +52,6 @@ void RebuildIndex() {
         // One area gives a total of 0, which the bar shows as finished.
         ShowProgress(i, n - 1, 17, 16, 0x5B, 0x53, 2);
     }
+    // Only a full disk comes back; every other failure has ended the program.
     if (!CommitReplacement(indexFile)) IoFailure(101, indexFile.name);
 }

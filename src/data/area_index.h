@@ -2,7 +2,10 @@
 // written afresh from the work copy after it has been copied back.
 #pragma once
 
-// Writes dataPath + "FAREAS.IDX" from the work copy. Expects the AreaFile
-// closed and the update box the newest window; leaves the AreaFile open
-// again and its own progress box on the window stack.
-void RebuildIndex();
+#include "platform/files.h"
+
+// Writes dataPath + "FAREAS.IDX" afresh, the way found at start-up, from the
+// records of the open AreaFile (the work copy the session edited, never
+// reopened by name). Expects the update box the newest window; leaves its
+// own progress box on the window stack.
+void RebuildIndex(WriteWay way = WriteWay::Replace);

@@ -1,5 +1,7 @@
 #include "data/file_copy.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/files.h"
@@ -12,6 +14,22 @@ constexpr size_t kBlockSize = 2048;
 
 void ShowCopyProgress(int64_t position, int64_t size) {
     ShowProgress(static_cast<int32_t>(position), static_cast<int32_t>(size), 17, 16, 0x5B, 0x53, 2);
+}
+
+// The copy loop from from's current position: true when every byte read
+// was written.
+bool CopyBlocks(DataFile& from, DataFile& to) {
+    const int64_t size = FileSizeBytes(from);
+    uint8_t buffer[kBlockSize];
+    size_t n = 0;
+    size_t w = 0;
+    do {
+        ShowCopyProgress(CurrentPosition(from), size);
+        n = ReadBytes(from, buffer, kBlockSize);
+        w = WriteBytes(to, buffer, n);
+    } while (n != 0 && w == n);
+    ShowCopyProgress(CurrentPosition(from), size);
+    return w == n;
 }
 
 }  // namespace
@@ -36,18 +54,9 @@ int CopyFile(std::string_view source, std::string_view destination) {
         RestoreWindow();
         return 3;
     }
-    const int64_t size = FileSizeBytes(from);
-    uint8_t buffer[kBlockSize];
-    size_t n = 0;
-    size_t w = 0;
-    do {
-        ShowCopyProgress(CurrentPosition(from), size);
-        n = ReadBytes(from, buffer, kBlockSize);
-        w = WriteBytes(to, buffer, n);
-    } while (n != 0 && w == n);
-    ShowCopyProgress(CurrentPosition(from), size);
+    const bool whole = CopyBlocks(from, to);
     CloseFile(from);
-    int result = w == n ? 0 : 4;
+    int result = whole ? 0 : 4;
     if (result == 0) {
         if (!CommitReplacement(to)) result = 4;
     } else {
@@ -55,4 +64,57 @@ int CopyFile(std::string_view source, std::string_view destination) {
     }
     RestoreWindow();
     return result;
+}
+
+int CopyBack(DataFile& source, std::string_view destination, WriteWay way, std::string_view backup) {
+    OpenProgress(2);
+    SeekBytes(source, 0);
+    DataFile to;
+    if (!StartRewrite(to, destination, way, FileSizeBytes(source))) {
+        const int error = errno;
+        RestoreWindow();
+        errno = error;  // for the report that names the file
+        return IsFullDiskError(error) ? 4 : 3;
+    }
+    int result = 4;
+    if (CopyBlocks(source, to)) {
+        // A rewrite in place keeps no backup: there is nowhere to put one.
+        if (CommitReplacement(to, way == WriteWay::InPlace ? std::string_view() : backup)) result = 0;
+    } else {
+        DiscardReplacement(to);
+    }
+    RestoreWindow();
+    return result;
+}
+
+int CopyFileInto(std::string_view source, DataFile& destination) {
+    OpenProgress(2);
+    DataFile from;
+    if (!OpenExisting(from, source)) {
+        const int error = errno;
+        RestoreWindow();
+        errno = error;
+        return 2;
+    }
+    // Cut first: on a nearly full disk the old contents' blocks are the
+    // room the new ones need.
+    SeekBytes(destination, 0);
+    TruncateAtPosition(destination);
+    const bool whole = CopyBlocks(from, destination);
+    CloseFile(from);
+    RestoreWindow();
+    return whole ? 0 : 4;
+}
+
+bool BeginsWith(DataFile& whole, DataFile& part) {
+    if (FileSizeBytes(part) > FileSizeBytes(whole)) return false;
+    SeekBytes(whole, 0);
+    SeekBytes(part, 0);
+    uint8_t fromWhole[kBlockSize];
+    uint8_t fromPart[kBlockSize];
+    for (;;) {
+        const size_t n = ReadBytes(part, fromPart, kBlockSize);
+        if (n == 0) return true;
+        if (ReadBytes(whole, fromWhole, n) != n || std::memcmp(fromWhole, fromPart, n) != 0) return false;
+    }
 }

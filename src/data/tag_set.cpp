@@ -1,5 +1,6 @@
 #include "data/tag_set.h"
 
+#include <algorithm>
 #include <cstring>
 
 uint8_t TagSet[kTagSetBytes];
@@ -25,5 +26,19 @@ bool AnyTagged() {
     return false;
 }
 
-void TagAll() { std::memset(TagSet, 0xFF, sizeof TagSet); }
+void TagAll(int32_t count) {
+    UntagAll();
+    const int32_t n = std::clamp<int32_t>(count, 0, kMaxAreas);
+    std::memset(TagSet, 0xFF, static_cast<size_t>(n / 8));
+    for (int32_t i = n / 8 * 8; i < n; ++i) SetTag(i);
+}
+
 void UntagAll() { std::memset(TagSet, 0, sizeof TagSet); }
+
+void ClearTagsFrom(int32_t n) {
+    const int32_t from = std::clamp<int32_t>(n, 0, kMaxAreas);
+    // The whole bytes above the partial one go at once.
+    const int32_t firstWhole = (from + 7) / 8;
+    for (int32_t i = from; i < firstWhole * 8 && i < kMaxAreas; ++i) ClearTag(i);
+    std::memset(TagSet + firstWhole, 0, static_cast<size_t>(kTagSetBytes - firstWhole));
+}

@@ -27,5 +27,11 @@ void SetTag(int32_t n);
 void ClearTag(int32_t n);
 bool AnyTagged();
 
-void TagAll();
+// Tags exactly the records 0 .. count - 1. A bit beyond the last record
+// would count as a tag that no row shows, and a deletion would then take
+// it for one and delete nothing.
+void TagAll(int32_t count);
 void UntagAll();
+// Clears the bits of the record numbers from n on, which name no record
+// once the file has n records.
+void ClearTagsFrom(int32_t n);

@@ -1,6 +1,6 @@
 #include "editors/path_fields.h"
 
-#include <cerrno>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -24,42 +24,48 @@ constexpr size_t kQuestionBytes = kQuestionRows * 80 * 2;
 // already has its backslash, and "D:X" is taken as the sysop wrote it.
 bool KeptAsTyped(const std::string& path) { return path.size() == 3 && (path[1] == ':' || path[2] == '\\'); }
 
-bool HasDrive(const std::string& s) { return s.size() >= 2 && s[1] == ':'; }
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// The drive of s must exist before anything is created on it: a missing
-// drive is a failure nobody can recover from inside the editor.
-void RequireDrive(const std::string& s, const std::string& path) {
-    if (!IsExistingDirectory(s.substr(0, 2) + "\\")) IoFailure(ENOENT, path);
+bool HasDrive(const std::string& s) { return s.size() >= 2 && s[1] == ':' && IsAsciiLetter(s[0]); }
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The drive must be there before anything is made on it. A drive letter
+// that DAXOR_DRIVES leaves out is the usual slip; a mapped one whose
+// directory is missing (an unmounted disk) is another.
+bool DriveReady(const std::string& s, std::string& reason) {
+    if (!HasDrive(s) || IsExistingDirectory(s.substr(0, 2) + "\\")) return true;
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+    const bool mapped = !DrivesFromEnvironment().root[static_cast<size_t>(letter - 'A')].empty();
+    reason = std::string("drive ") + letter + (mapped ? " is not ready" : " is not mapped");
+    return false;
 }
 
-// s with its drive: a path without one goes under the current directory,
-// also when it starts with a backslash.
-std::string WithDrive(const std::string& s, const std::string& path) {
-    if (HasDrive(s)) {
-        RequireDrive(s, path);
-        return s;
-    }
-    const std::string current = CurrentBoardDirectory();
-    if (current.empty()) IoFailure(ENOENT, path);  // nowhere to put it
-    return s[0] == '\\' ? current + s : current + "\\" + s;
-}
-
-std::vector<size_t> BackslashPositions(const std::string& s) {
-    std::vector<size_t> positions;
+// The levels of s, each ending before one of its separators. The first
+// separator starts no level when s names a drive or starts at a root: it
+// follows the drive ("C:\") or is the root itself. A relative path starts
+// at the current directory, which exists, so each of its names is a level.
+std::vector<std::string> Levels(const std::string& s) {
+    const bool rooted = HasDrive(s) || (!s.empty() && IsSeparator(s[0]));
+    std::vector<std::string> levels;
+    bool skip = rooted;
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\') positions.push_back(i);
+        if (!IsSeparator(s[i])) continue;
+        if (!skip) levels.push_back(s.substr(0, i));
+        skip = false;
     }
-    return positions;
+    return levels;
 }
 
-// Creates level when it is missing. Only the deepest level's failure is
-// reported: an earlier one shows up anyway, as the failure of a later level
-// that then has no parent.
-void EnsureLevel(const std::string& level, bool deepest) {
-    if (IsExistingDirectory(level)) return;
-    errno = 0;
-    if (MakeDirectory(level) || !deepest) return;
-    IoFailure(errno != 0 ? errno : ENOENT, level);
+// The message fits the box: the path gives way from the left, since its
+// end names the directory that was wanted.
+std::string FailureMessage(const std::string& path, const std::string& reason) {
+    const std::string head = "Unable to create ";
+    const std::string tail = ": " + reason;
+    const size_t room = kMessageWidth > head.size() + tail.size() ? kMessageWidth - head.size() - tail.size() : 0;
+    std::string shown = path;
+    if (shown.size() > room) shown = room > 3 ? "..." + shown.substr(shown.size() - (room - 3)) : "...";
+    return head + shown + tail;
 }
 
 }  // namespace
@@ -92,30 +98,39 @@ bool AskCreateDir() {
     return code != 0x316E && code != 0x314E;
 }
 
-// The working directory is never changed: entering a level becomes the test
-// that it exists, so the program is where it was whatever happens.
-void MakePath(const std::string& path) {
-    const std::string s = WithDrive(AddBackslash(path), path);
-    const std::vector<size_t> backslashes = BackslashPositions(s);
-    // The first backslash, the one after the drive, starts no level.
-    for (size_t j = 1; j < backslashes.size(); ++j) {
-        EnsureLevel(s.substr(0, backslashes[j]), j + 1 == backslashes.size());
+// Every level is tested and made through the board path mapping that
+// DirExists uses, so a directory is made where it is looked for; the
+// working directory is never changed. The first level that cannot be made
+// ends the work: the levels below it could not be made either.
+bool MakePath(const std::string& path, std::string& reason) {
+    const std::string s = AddBackslash(path);
+    if (!DriveReady(s, reason)) return false;
+    for (const std::string& level : Levels(s)) {
+        if (IsExistingDirectory(level)) continue;
+        if (!MakeDirectory(level, reason)) return false;
     }
+    return true;
 }
 
 void EditPathField(ShortString<40>& field, int row) {
-    bool done = false;
-    while (!done) {
+    const ShortString<40> entered = field;
+    for (;;) {
         std::string text;
         EditField(text, Text(field), 4, 40, 27, row, 0x17, 0x3B, 177, false, true);
+        if (EditExit == 27) {
+            // Esc leaves with what the slot held when it was entered, untested:
+            // a path given up on must not keep the sysop in the field.
+            field = entered;
+            return;
+        }
         text = NormalizePath(text, false);
         // Unchanged text leaves the field's bytes as they are.
         if (text != Text(field)) Assign(field, text);
-        if (DirExists(text)) {
-            done = true;
-        } else {
-            done = AskCreateDir();
-            if (done) MakePath(text);
-        }
+        if (DirExists(text)) return;
+        if (!AskCreateDir()) continue;
+        std::string reason;
+        if (MakePath(text, reason)) return;
+        // Not made: back to the field as after No.
+        ShowMessage(FailureMessage(text, reason));
     }
 }

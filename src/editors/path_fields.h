@@ -14,10 +14,16 @@ std::string AddBackslash(const std::string& path);
 std::string NormalizePath(const std::string& path, bool keepEmpty);
 bool DirExists(const std::string& path);
 bool AskCreateDir();
-void MakePath(const std::string& path);
+// Makes every missing level of path, where DirExists looks for it. False,
+// with the reason in a few words ("drive D is not mapped", "a file is in
+// the way"), when a level cannot be made; the levels made before stay.
+bool MakePath(const std::string& path, std::string& reason);
 // The path loop of the area record editor for a 40-character path field at
 // column 27 of `row` (fbPath row 8, filesPath row 9): EditField(class 4,
 // maxLen 40, col 27, row, 0x17, 0x3B, 177, false, upperCase true),
 // normalise, DirExists, else AskCreateDir and MakePath, repeat until done.
-// EditExit keeps the last field editor's value.
+// A directory that cannot be made is reported in a message box and the
+// field is edited again, as after No. Esc gives the field back its value
+// from the slot's entry and leaves at once, untested. EditExit keeps the
+// last field editor's value.
 void EditPathField(ShortString<40>& field, int row);

@@ -25,6 +25,9 @@ void CopyTagged(int32_t c) {
         Beep();
         return;
     }
+    // Bits beyond the last record mark no area; the insertions below would
+    // otherwise leave them standing beyond the new last record.
+    ClearTagsFrom(count);
     taggedCount = static_cast<uint16_t>(n);
     OpenProgress(1);
     for (int32_t k = 1; k <= n; ++k) {

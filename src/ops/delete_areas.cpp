@@ -20,21 +20,26 @@ void RemoveArea(int32_t pos) {
     }
     SeekArea(last);
     TruncateAreaFile();
+    ClearTag(last);  // the number names no record any more
     --topArea;
     RestoreWindow();
 }
 
 void DeleteTagged(int32_t cursorPos) {
-    if (!AnyTagged()) {
+    const int32_t count = AreaCount();
+    // Only the tags of existing records count: a bit beyond the last record
+    // marks no area, and taking it for a tag would delete nothing at all.
+    const int32_t start = CountTagged(count);
+    ClearTagsFrom(count);
+    if (start == 0) {
         RemoveArea(cursorPos);
         return;
     }
-    const int32_t start = taggedCount;
     OpenProgress(1);
     // From the last record down: a removal moves only records already
     // examined, so those still to come keep their numbers.
     int32_t removed = 0;
-    for (int32_t i = AreaCount() - 1; i >= 0; --i) {
+    for (int32_t i = count - 1; i >= 0; --i) {
         if (IsTagged(i)) {
             ShowProgress(removed, start, 17, 11, 0x0B, 0x43, 1);
             RemoveArea(i);

@@ -25,6 +25,8 @@ void InsertArea(int32_t pos) {
         ShowProgress(n - k, n - pos, 17, 16, 0x5B, 0x53, 2);
         CarryTag(k - 1, k);
     }
+    // Nothing beyond the new last record may stay tagged.
+    ClearTagsFrom(n + 1);
     ++topArea;
     MakeNewArea(buffer, DefaultAreaPath());
     WriteAreaAt(pos, buffer);

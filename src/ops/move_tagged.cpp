@@ -39,7 +39,9 @@ void MoveArea(int32_t from, int32_t to) {
 void MoveTagged(int32_t target) {
     OpenProgress(1);
     const int32_t last = AreaCount() - 1;
-    const int32_t start = taggedCount;
+    // The bar's total is the tagged areas there are, whatever the count says.
+    const int32_t start = CountTagged(last + 1);
+    ClearTagsFrom(last + 1);
     int32_t moved = 0;
     int32_t scan = 0;
     while (scan <= last) {

@@ -10,6 +10,7 @@
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/screen.h"
+#include "platform/session_lock.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -26,8 +27,11 @@ constexpr auto kFrameInterval = std::chrono::milliseconds(33);
 std::vector<KeyBatch> script;
 size_t nextBatch = 0;
 std::vector<std::vector<uint8_t>> frames;
+std::vector<std::vector<uint8_t>> presentedFrames;
 int bells = 0;
 std::string lastIoReport;
+// Printed by the way out, after the terminal is back.
+std::string fatalReport;
 
 void SnapshotFrame() { frames.emplace_back(screenMemory, screenMemory + kScreenBytes); }
 
@@ -57,22 +61,35 @@ void StartHeadlessBackend(std::vector<KeyBatch> keys) {
     script = std::move(keys);
     nextBatch = 0;
     frames.clear();
+    presentedFrames.clear();
     bells = 0;
     lastIoReport.clear();
+    fatalReport.clear();
     DiscardQueuedKeys();
+    // A program before this one that ended without the way out (its key
+    // script ran out) must not keep the next one from its board.
+    ReleaseSessionLocks();
 }
 
 void StopHeadlessBackend() {
     if (active == Backend::Headless) active = Backend::None;
     DiscardQueuedKeys();
+    ReleaseSessionLocks();
 }
 
 bool HeadlessActive() { return active == Backend::Headless; }
 const std::vector<std::vector<uint8_t>>& HeadlessFrames() { return frames; }
+const std::vector<std::vector<uint8_t>>& HeadlessPresentedFrames() { return presentedFrames; }
 int HeadlessBellCount() { return bells; }
 const std::string& LastIoReport() { return lastIoReport; }
+const std::string& LastFatalReport() { return fatalReport; }
+
+void NoteFileFailure(std::string_view boardPath, int error) {
+    fatalReport = "daxor: " + DescribeFileFailure(boardPath, error);
+}
 
 void PresentScreen() {
+    if (active == Backend::Headless) presentedFrames.emplace_back(screenMemory, screenMemory + kScreenBytes);
     if (active != Backend::Terminal) return;
     TerminalPresent(screenMemory, WhereY(), WhereX(), CurrentCursorLook());
     lastPresent = Clock::now();
@@ -117,8 +134,10 @@ void RingBell() {
 
 void ExitProgram(int code) {
     RemovePendingReplacements();
+    ReleaseSessionLocks();
     if (active == Backend::Headless) throw ProgramExit{code};
     StopTerminalBackend();
+    if (!fatalReport.empty()) std::fprintf(stderr, "%s\n", fatalReport.c_str());
     std::fflush(stdout);
     std::exit(code);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Starts the real terminal (raw mode, alternate screen, signal handling).
@@ -53,6 +54,10 @@ bool HeadlessActive();
 // What the screen showed each time the program blocked for a key, oldest
 // first (the frame at index k is what was visible before batch k arrived).
 const std::vector<std::vector<uint8_t>>& HeadlessFrames();
+// What the screen showed at each PresentScreen (the frames the program
+// makes sure have reached the terminal before a long wait), oldest first.
+// The rate-limited PresentScreenIfDue leaves none headless.
+const std::vector<std::vector<uint8_t>>& HeadlessPresentedFrames();
 // Bells rung so far.
 int HeadlessBellCount();
 
@@ -62,3 +67,10 @@ std::string GridAsText(const uint8_t* grid, bool withAttributes = false);
 
 // The last unexpected-I/O report, kept for tests of the headless back end.
 const std::string& LastIoReport();
+
+// Notes the file a fatal error is about to be raised for and why (errno
+// error): the error box names no file, so once the terminal is restored the
+// way out adds "daxor: <full path>: <reason>" on standard error. Headless,
+// the line is kept for LastFatalReport instead.
+void NoteFileFailure(std::string_view boardPath, int error);
+const std::string& LastFatalReport();

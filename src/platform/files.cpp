@@ -1,11 +1,17 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -14,6 +20,7 @@
 
 #include "platform/backend.h"
 #include "platform/board_path.h"
+#include "platform/cp437.h"
 
 FileFaults fileFaults;
 
@@ -25,34 +32,79 @@ bool Refused(std::string_view boardPath) {
 
 // Temporary files of replacements not yet committed or discarded: removed
 // on the way out, so that a program ending in the middle of a write-back
-// leaves no stray file beside the board's own.
-std::vector<std::string> pendingTemps;
+// leaves no stray file beside the board's own. A fatal signal's handler
+// removes them too, and may do no more than unlink there: so the names live
+// in fixed arrays, each written whole before its slot is marked in use, and
+// a slot is given back only by clearing the mark. Note each name with
+// NotePending as soon as the file exists, and Forget it once it is gone or
+// has taken its target's place.
+struct PendingTemp {
+    char path[PATH_MAX];
+    volatile sig_atomic_t used;
+};
+// More than any write-back has at once (the new file, a backup, the index).
+// Were they ever all taken, a name not noted is still left for the next
+// start-up to remove.
+PendingTemp pendingTemps[16];
+
+void NotePending(const std::string& tempPath) {
+    if (tempPath.size() >= sizeof pendingTemps[0].path) return;  // no name the system could have made
+    for (PendingTemp& slot : pendingTemps) {
+        if (slot.used) continue;
+        std::memcpy(slot.path, tempPath.c_str(), tempPath.size() + 1);
+        std::atomic_signal_fence(std::memory_order_seq_cst);  // the name is whole before the handler may read it
+        slot.used = 1;
+        return;
+    }
+}
 
 void Forget(const std::string& tempPath) {
-    pendingTemps.erase(std::remove(pendingTemps.begin(), pendingTemps.end(), tempPath), pendingTemps.end());
+    for (PendingTemp& slot : pendingTemps) {
+        if (slot.used && std::strcmp(slot.path, tempPath.c_str()) == 0) slot.used = 0;
+    }
+}
+
+// Keeps fd when it is a regular file, back in blocking mode; closes it
+// otherwise. Files are opened without blocking so that a FIFO (or a device)
+// under a data file's name cannot hang the program in open().
+bool KeepIfRegular(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool dir = S_ISDIR(st.st_mode);
+        close(fd);
+        errno = dir ? EISDIR : EACCES;  // a device or pipe is no data file, as DOS refused them
+        return false;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return false;
+    }
+    return true;
 }
 
 // Opens the file with the access and extra flags; only a regular file counts.
-bool OpenRegular(DataFile& f, std::string_view boardPath, int access, int extraFlags) {
+// Starts f afresh for boardPath and gives the Linux path to open; none
+// (errno telling why) for a refused name or an unmapped drive.
+std::optional<std::string> PathToOpen(DataFile& f, std::string_view boardPath) {
     f = DataFile{};
     f.name = std::string(boardPath);
     if (Refused(boardPath)) {
         errno = EACCES;
-        return false;
+        return std::nullopt;
     }
     const std::optional<std::string> path = MapBoardPath(boardPath);
-    if (!path) {
-        errno = ENOENT;
-        return false;
-    }
-    const int fd = open(path->c_str(), access | O_CLOEXEC | O_NOCTTY | extraFlags, 0666);
-    if (fd < 0) return false;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        errno = EACCES;  // a device or pipe is no data file, as DOS refused them
-        return false;
-    }
+    if (!path) errno = ENOENT;
+    return path;
+}
+
+bool OpenRegular(DataFile& f, std::string_view boardPath, int access, int extraFlags) {
+    const std::optional<std::string> path = PathToOpen(f, boardPath);
+    if (!path) return false;
+    const int fd = open(path->c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | extraFlags, 0666);
+    if (fd < 0 || !KeepIfRegular(fd)) return false;
     f.fd = fd;
     return true;
 }
@@ -100,12 +152,35 @@ std::string RandomSuffix() {
     return suffix;
 }
 
-// A new file beside target, hidden (leading dot) from the board's listings.
-int CreateTemporaryBeside(const std::string& target, mode_t mode, std::string& tempPath) {
+// The test seam's directory that takes no new file.
+bool TempRefusedIn(const std::string& dir) {
+    if (fileFaults.noTempDir.empty()) return false;
+    std::error_code ec;
+    return std::filesystem::equivalent(dir.empty() ? std::string(".") : dir, fileFaults.noTempDir, ec);
+}
+
+// The error (fileFaults.syncError or renameError) that the test seam makes
+// a commit step on target fail with; 0 when target is not the one aimed at.
+int InjectedError(const std::string& target, int error) {
+    if (error == 0 || fileFaults.commitFaultFile.empty()) return 0;
+    return std::filesystem::path(target).filename() == fileFaults.commitFaultFile ? error : 0;
+}
+
+// A name for a new file beside target, hidden (leading dot) from the
+// board's listings.
+std::string TempNameBeside(const std::string& target) {
     const std::filesystem::path t(target);
-    const std::string stem = "." + t.filename().string() + ".daxor-";
+    return (t.parent_path() / ("." + t.filename().string() + ".daxor-" + RandomSuffix())).string();
+}
+
+// A new file beside target.
+int CreateTemporaryBeside(const std::string& target, mode_t mode, std::string& tempPath) {
+    if (TempRefusedIn(std::filesystem::path(target).parent_path().string())) {
+        errno = EACCES;
+        return -1;
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = (t.parent_path() / (stem + RandomSuffix())).string();
+        tempPath = TempNameBeside(target);
         const int fd = open(tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -140,10 +215,137 @@ void ForgetReplacement(DataFile& f) {
     f.targetPath.clear();
 }
 
-// Discards the replacement keeping the errno of what went wrong.
-bool FailReplacement(DataFile& f) {
+// A commit step that went wrong (errno): the temporary file goes, and the
+// target stays as it was. A full disk is the caller's to report; anything
+// else is an I/O failure on the file concerned.
+bool FailCommit(DataFile& f, const std::string& concerned) {
     const int error = errno;
     DiscardReplacement(f);
+    if (!IsFullDisk(error)) IoFailure(error, concerned);
+    errno = error;
+    return false;
+}
+
+int SyncFile(int fd, const std::string& target) {
+    if (const int error = InjectedError(target, fileFaults.syncError)) {
+        errno = error;
+        return -1;
+    }
+    return fsync(fd);
+}
+
+int RenameInto(const std::string& from, const std::string& target) {
+    if (const int error = InjectedError(target, fileFaults.renameError)) {
+        errno = error;
+        return -1;
+    }
+    return rename(from.c_str(), target.c_str());
+}
+
+// Link errors after which a copy can still keep the old file: another file
+// system, or one that has no hard links (or refuses them to this user).
+bool CannotLinkHere(int error) {
+    return error == EXDEV || error == EPERM || error == EMLINK || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+// A second name beside backupTarget for the old file's inode: the backup
+// then has the old file's bits, owner and bytes and costs no space.
+bool LinkBeside(const std::string& oldPath, const std::string& backupTarget, std::string& temp) {
+    if (TempRefusedIn(DirectoryOf(backupTarget))) {
+        errno = EACCES;
+        return false;
+    }
+    if (fileFaults.noHardLinks) {
+        errno = EXDEV;
+        return false;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = TempNameBeside(backupTarget);
+        NotePending(temp);
+        if (link(oldPath.c_str(), temp.c_str()) == 0) return true;
+        const int error = errno;
+        Forget(temp);
+        errno = error;
+        if (error != EEXIST) return false;
+    }
+    return false;
+}
+
+// Where no link can be made: the old file's bytes, synced, with its
+// attributes, in a new file beside backupTarget.
+bool CopyBeside(const std::string& oldPath, const std::string& oldName, const std::string& backupTarget,
+                const std::string& backupName, std::string& temp) {
+    DataFile from;
+    from.name = oldName;
+    from.fd = open(oldPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (from.fd < 0) return false;
+    DataFile to;
+    to.name = backupName;
+    to.fd = CreateTemporaryBeside(backupTarget, 0600, temp);
+    if (to.fd < 0) {
+        CloseFile(from);
+        return false;
+    }
+    NotePending(temp);
+    std::vector<char> block(1 << 16);
+    size_t n = 0;
+    while ((n = ReadBytes(from, block.data(), block.size())) > 0 && WriteBytes(to, block.data(), n) == n) {
+    }
+    CloseFile(from);
+    int error = to.shortWrite ? ENOSPC : 0;
+    if (error == 0 && (SyncFile(to.fd, backupTarget) != 0 || !TakeOverAttributes(to.fd, oldPath))) error = errno;
+    if (close(to.fd) != 0 && error == 0) error = errno;
+    if (error == 0) return true;
+    unlink(temp.c_str());
+    Forget(temp);
+    errno = error;
+    return false;
+}
+
+// Keeps the file at oldPath as backupTarget, which is replaced in one
+// rename. False (errno) with nothing changed when that cannot be done.
+bool KeepBackup(const std::string& oldPath, const std::string& oldName, const std::string& backupTarget,
+                const std::string& backupName) {
+    struct stat old;
+    if (stat(oldPath.c_str(), &old) != 0) return errno == ENOENT;  // a new file replaces nothing
+    struct stat bak;
+    if (stat(backupTarget.c_str(), &bak) == 0) {
+        if (!S_ISREG(bak.st_mode)) {
+            errno = S_ISDIR(bak.st_mode) ? EISDIR : EACCES;
+            return false;
+        }
+        if (bak.st_dev == old.st_dev && bak.st_ino == old.st_ino) return true;  // it is that file already
+    }
+    std::string temp;
+    if (!LinkBeside(oldPath, backupTarget, temp)) {
+        if (!CannotLinkHere(errno) || !CopyBeside(oldPath, oldName, backupTarget, backupName, temp)) return false;
+    }
+    if (RenameInto(temp, backupTarget) != 0) {
+        const int error = errno;
+        unlink(temp.c_str());
+        Forget(temp);
+        errno = error;
+        return false;
+    }
+    Forget(temp);
+    return true;
+}
+
+// The end of a rewrite in place: the file is cut to what was written and
+// synced. Past the first write the old contents are gone, so a failure here
+// leaves the file as far as it got.
+bool CommitRewrite(DataFile& f) {
+    int error = f.shortWrite ? ENOSPC : 0;
+    if (error == 0) {
+        const off_t end = lseek(f.fd, 0, SEEK_CUR);
+        if (end < 0 || ftruncate(f.fd, end) != 0 || SyncFile(f.fd, f.targetPath) != 0) error = errno;
+    }
+    if (close(f.fd) != 0 && error == 0) error = errno;
+    const std::string name = f.name;
+    f = DataFile{};
+    f.name = name;
+    if (error == 0) return true;
+    if (!IsFullDisk(error)) IoFailure(error, name);
     errno = error;
     return false;
 }
@@ -247,12 +449,16 @@ bool CreateReplacement(DataFile& f, std::string_view boardPath) {
     if (fd < 0) return false;
     f.fd = fd;
     f.tempPath = tempPath;
-    pendingTemps.push_back(tempPath);
+    NotePending(tempPath);
     f.targetPath = *target;
     return true;
 }
 
-bool CommitReplacement(DataFile& f) {
+bool CommitReplacement(DataFile& f, std::string_view backupPath) {
+    // Syncing a whole area file can take seconds on a slow disk: the sysop
+    // is to see the finished bar meanwhile, not a frame held back.
+    PresentScreen();
+    if (f.inPlace) return CommitRewrite(f);
     if (f.tempPath.empty()) {
         CloseFile(f);
         errno = EINVAL;
@@ -263,26 +469,96 @@ bool CommitReplacement(DataFile& f) {
         errno = ENOSPC;
         return false;
     }
-    if (fsync(f.fd) != 0 || !TakeOverAttributes(f.fd, f.targetPath)) return FailReplacement(f);
+    if (SyncFile(f.fd, f.targetPath) != 0 || !TakeOverAttributes(f.fd, f.targetPath)) return FailCommit(f, f.name);
     const int fd = f.fd;
     f.fd = -1;
-    if (close(fd) != 0 || rename(f.tempPath.c_str(), f.targetPath.c_str()) != 0) return FailReplacement(f);
+    if (close(fd) != 0) return FailCommit(f, f.name);
+    // The backup takes the old file before the new one takes its name, so
+    // that a backup that cannot be kept leaves the target untouched.
+    const std::string backupName(backupPath);
+    std::string backupDir;
+    if (!backupName.empty()) {
+        const std::optional<std::string> mapped = MapBoardPath(backupName);
+        std::optional<std::string> backupTarget;
+        if (mapped) backupTarget = FollowLinks(*mapped);
+        if (!mapped) errno = ENOENT;
+        if (!backupTarget || !KeepBackup(f.targetPath, f.name, *backupTarget, backupName)) return FailCommit(f, backupName);
+        backupDir = DirectoryOf(*backupTarget);
+    }
+    if (RenameInto(f.tempPath, f.targetPath) != 0) return FailCommit(f, f.name);
     const std::string dir = DirectoryOf(f.targetPath);
     ForgetReplacement(f);
+    if (!backupDir.empty() && backupDir != dir) SyncDirectory(backupDir, backupName);
     SyncDirectory(dir, f.name);
     return true;
 }
 
+bool CanReplace(std::string_view boardPath) {
+    DataFile probe;
+    if (!CreateReplacement(probe, boardPath)) return false;
+    DiscardReplacement(probe);
+    return true;
+}
+
+bool StartRewriteInPlace(DataFile& f, std::string_view boardPath, int64_t size) {
+    if (!OpenExisting(f, boardPath)) return false;
+    f.inPlace = true;
+    f.targetPath = MapBoardPath(boardPath).value_or(std::string());
+    struct stat st;
+    if (fstat(f.fd, &st) != 0) IoFailure(errno, f.name);
+    // Blocks past the end are taken now; the old bytes are overwritten only
+    // once the new ones are sure to fit. A file system without the call
+    // takes its chance as before.
+    if (size > st.st_size && fallocate(f.fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && IsFullDisk(errno)) {
+        const int error = errno;
+        close(f.fd);
+        f = DataFile{};
+        f.name = std::string(boardPath);
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
+WriteWay FindWriteWay(std::string_view boardPath) {
+    if (CanReplace(boardPath)) return WriteWay::Replace;
+    const int error = errno;
+    // A disk full now may have room by the end; if not, the replacement
+    // fails with the old file whole, which a rewrite in place could not.
+    if (IsFullDisk(error)) return WriteWay::Replace;
+    DataFile f;
+    if (!OpenExisting(f, boardPath)) {
+        // A file that is not there fails for want of a new one beside it.
+        if (errno == ENOENT) errno = error;
+        return WriteWay::Impossible;
+    }
+    CloseFile(f);
+    // The directory's refusal tells more than the successful open.
+    errno = error;
+    return WriteWay::InPlace;
+}
+
+bool StartRewrite(DataFile& f, std::string_view boardPath, WriteWay way, int64_t size) {
+    if (way == WriteWay::InPlace) return StartRewriteInPlace(f, boardPath, size);
+    return CreateReplacement(f, boardPath);
+}
+
+bool IsFullDiskError(int error) { return IsFullDisk(error); }
+
 void DiscardReplacement(DataFile& f) {
     if (f.fd >= 0) close(f.fd);  // the contents are thrown away; how the close went does not matter
     f.fd = -1;
+    f.inPlace = false;
     if (!f.tempPath.empty()) unlink(f.tempPath.c_str());
     ForgetReplacement(f);
 }
 
 void RemovePendingReplacements() {
-    for (const std::string& temp : pendingTemps) unlink(temp.c_str());
-    pendingTemps.clear();
+    for (PendingTemp& slot : pendingTemps) {
+        if (!slot.used) continue;
+        unlink(slot.path);
+        slot.used = 0;
+    }
 }
 
 bool IsExistingFile(std::string_view boardPath) {
@@ -300,4 +576,206 @@ bool IsExistingDirectory(std::string_view boardPath) {
 bool MakeDirectory(std::string_view boardPath) {
     const std::optional<std::string> path = MapBoardPath(boardPath);
     return path && mkdir(path->c_str(), 0777) == 0;
+}
+
+namespace {
+
+std::string DirectoryFailure(int error) {
+    switch (error) {
+        case EEXIST:
+        case ENOTDIR: return "a file is in the way";
+        case EACCES:
+        case EPERM: return "permission denied";
+        case EROFS: return "the disk is read-only";
+        case ENOSPC:
+        case EDQUOT: return "the disk is full";
+        case ENAMETOOLONG: return "the name is too long";
+        case ELOOP: return "too many symbolic links";
+        case ENOENT: return "a directory above it is missing";
+        default: break;
+    }
+    std::string text = std::strerror(error);
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
+}  // namespace
+
+bool MakeDirectory(std::string_view boardPath, std::string& reason) {
+    const std::optional<std::string> path = MapBoardPath(boardPath);
+    if (!path) {
+        // Nothing maps a drive that DAXOR_DRIVES leaves out (or a name with a NUL byte).
+        const char letter = boardPath.empty() ? '\0' : boardPath[0];
+        const bool drive = boardPath.size() >= 2 && boardPath[1] == ':' &&
+                           ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'));
+        reason = drive ? std::string("drive ") + static_cast<char>(letter & ~0x20) + " is not mapped"
+                       : std::string("the name is not valid");
+        return false;
+    }
+    if (mkdir(path->c_str(), 0777) == 0) return true;
+    reason = DirectoryFailure(errno);
+    return false;
+}
+
+// ---- the work copy, its earlier generation, leftovers, failure reports ----
+
+namespace {
+
+// The temporary files CreateTemporaryBeside makes for target: its name with
+// a dot in front, ".daxor-" and six letters or digits. Nothing else is ours.
+bool IsTemporaryOf(const std::string& name, const std::string& stem) {
+    constexpr size_t kSuffix = 6;
+    if (name.size() != stem.size() + kSuffix || name.compare(0, stem.size(), stem) != 0) return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(stem.size()), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    });
+}
+
+void RemoveTemporariesBeside(const std::string& target) {
+    const std::string dir = DirectoryOf(target);
+    const std::string stem = "." + std::filesystem::path(target).filename().string() + ".daxor-";
+    std::vector<std::string> found;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* e = readdir(d)) {
+            if (IsTemporaryOf(e->d_name, stem)) found.push_back(dir + "/" + e->d_name);
+        }
+        closedir(d);
+    }
+    for (const std::string& path : found) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+    }
+}
+
+int FullDiskOr(int error, int otherwise) { return IsFullDisk(error) ? 4 : otherwise; }
+
+// What the file at path is, when it is no regular file or directory.
+const char* NonRegularKind(mode_t mode) {
+    if (S_ISFIFO(mode)) return "Is a FIFO, not a regular file";
+    if (S_ISSOCK(mode)) return "Is a socket, not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "Is a device, not a regular file";
+    return "Is not a regular file";
+}
+
+// The system's reason, or what the file turns out to be where the error
+// number of a refused open says too little (the open functions give EACCES
+// for a FIFO, ELOOP for a link that the work copy does not follow).
+std::string FailureReason(const std::string& path, int error) {
+    struct stat st;
+    if (error == ELOOP && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        struct stat target;
+        if (stat(path.c_str(), &target) == 0 || errno == ENOENT) return "Is a symbolic link, which is not followed";
+    }
+    if (error == EMLINK && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1) {
+        return "Has " + std::to_string(st.st_nlink) + " names (hard links); the work copy must be a file of its own";
+    }
+    if (error == EACCES && stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        return NonRegularKind(st.st_mode);
+    }
+    return std::strerror(error);
+}
+
+}  // namespace
+
+bool OpenWorkFile(DataFile& f, std::string_view boardPath) {
+    const std::optional<std::string> path = PathToOpen(f, boardPath);
+    if (!path) return false;
+    constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+    int fd = -1;
+    for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
+        fd = open(path->c_str(), kFlags);
+        if (fd >= 0 || errno != ENOENT) break;
+        // Made exclusively: a link put under the name meanwhile is refused
+        // (EEXIST), and the next pass finds what is there.
+        fd = open(path->c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0 || !KeepIfRegular(fd)) return false;
+    // Written in place, a file with a second name would change under that
+    // name too: the board's own FAREAS.DAT, say, linked into the directory.
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_nlink > 1) {
+        close(fd);
+        errno = EMLINK;
+        return false;
+    }
+    f.fd = fd;
+    return true;
+}
+
+int KeepCopyAs(DataFile& source, std::string_view boardPath) {
+    const std::optional<std::string> target = MapBoardPath(boardPath);
+    if (!target) {
+        errno = ENOENT;
+        return 3;
+    }
+    struct stat st;
+    if (fstat(source.fd, &st) != 0) IoFailure(errno, source.name);
+    DataFile copy;
+    copy.name = std::string(boardPath);
+    std::string tempPath;
+    copy.fd = CreateTemporaryBeside(*target, 0600, tempPath);
+    if (copy.fd < 0) return 3;
+    NotePending(tempPath);
+    std::vector<char> block(1 << 16);
+    for (off_t offset = 0;;) {
+        const ssize_t got = pread(source.fd, block.data(), block.size(), offset);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) IoFailure(errno, source.name);  // the way out removes the temporary file
+        if (got == 0) break;
+        if (WriteBytes(copy, block.data(), static_cast<size_t>(got)) != static_cast<size_t>(got)) break;
+        offset += got;
+    }
+    int result = copy.shortWrite ? 4 : 0;
+    int error = copy.shortWrite ? ENOSPC : 0;
+    if (result == 0 && (fchmod(copy.fd, st.st_mode & 0777) != 0 || fsync(copy.fd) != 0)) {
+        error = errno;
+        result = FullDiskOr(error, 3);
+    }
+    if (close(copy.fd) != 0 && result == 0) {
+        error = errno;
+        result = FullDiskOr(error, 3);
+    }
+    // rename replaces whatever has the name, a link included, and never
+    // writes through it.
+    if (result == 0 && rename(tempPath.c_str(), target->c_str()) != 0) {
+        error = errno;
+        result = FullDiskOr(error, 3);
+    }
+    if (result != 0) unlink(tempPath.c_str());
+    Forget(tempPath);
+    if (result == 0) {
+        const int dirFd = open(DirectoryOf(*target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd >= 0) {
+            fsync(dirFd);  // the work copy is only overwritten after this; a failure here loses nothing yet
+            close(dirFd);
+        }
+    }
+    errno = error;
+    return result;
+}
+
+void RemoveStaleTemporaries(std::string_view boardPath) {
+    const std::optional<std::string> path = MapBoardPath(boardPath);
+    if (!path) return;
+    RemoveTemporariesBeside(*path);
+    // A replacement is written beside the file its links lead to.
+    const std::optional<std::string> target = FollowLinks(*path);
+    if (target && *target != *path) RemoveTemporariesBeside(*target);
+}
+
+std::string DescribeFileFailure(std::string_view boardPath, int error) {
+    const std::optional<std::string> path = MapBoardPath(boardPath);
+    if (!path) {
+        std::string shown;
+        for (const char c : boardPath) shown += Cp437ToUtf8(static_cast<uint8_t>(c));
+        const char letter = boardPath.empty() ? '\0' : boardPath[0];
+        const bool drive = boardPath.size() >= 2 && boardPath[1] == ':' &&
+                           ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'));
+        if (!drive) return shown + ": Is not a valid file name";
+        return shown + ": drive " + static_cast<char>(letter & ~0x20) + " is not mapped (DAXOR_DRIVES)";
+    }
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(*path, ec);
+    return (ec ? *path : full.string()) + ": " + FailureReason(*path, error);
 }

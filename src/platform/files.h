@@ -20,10 +20,14 @@ struct DataFile {
     // A write went short. A replacement then refuses to be committed: a
     // truncated file must never take the place of a whole one.
     bool shortWrite = false;
+    // The file is being rewritten in place (StartRewriteInPlace): there is
+    // no temporary file, and the commit cuts and syncs the file itself.
+    bool inPlace = false;
 };
 
 // An existing regular file, for reading and writing. False (errno telling
-// why) for a missing or read-only file, a directory, an unmapped drive.
+// why) for a missing or read-only file, a directory, an unmapped drive, a
+// FIFO or a device (EACCES; opened without waiting, so never a hang).
 // These open calls start f afresh: it must not hold an open file.
 bool OpenExisting(DataFile& f, std::string_view boardPath);
 
@@ -61,23 +65,100 @@ void CloseFile(DataFile& f);
 bool CreateReplacement(DataFile& f, std::string_view boardPath);
 
 // Makes the written contents the target's, with the target's permission
-// bits (and owner and group where the system lets us). False, with the
-// target untouched and the temporary file gone, when that fails or a write
-// went short. The file is closed either way.
-bool CommitReplacement(DataFile& f);
+// bits (and owner and group where the system lets us). The pending frame is
+// shown first: syncing a large file can take seconds. The file is closed
+// either way, and on failure the target is untouched and the temporary
+// file gone. False only when the disk is full (a short write, or ENOSPC,
+// EDQUOT or EFBIG at the sync, close or rename): the sysop's everyday case.
+// Any other failure (EIO...) ends the program through IoFailure, naming the
+// file concerned.
+// With a backup name, the file being replaced is kept under that name
+// first (one generation, replaced in one rename, sharing the old file's
+// inode where the system allows and else a copy with its attributes); a
+// failure to keep it leaves the target untouched like any other.
+// A rewrite in place (StartRewriteInPlace) is cut to the written length and
+// synced instead; it keeps no backup.
+bool CommitReplacement(DataFile& f, std::string_view backupPath = {});
 
 // Closes and removes the temporary file; the target stays byte for byte as
-// it was. On a file that is not a replacement it only closes.
+// it was. On a file that is not a replacement (or a rewrite in place, which
+// cannot be undone) it only closes.
 void DiscardReplacement(DataFile& f);
 
+// Whether a replacement of the file at boardPath could be started: a
+// temporary file is created beside it (where links lead) and removed again.
+// False, errno telling why, when the directory takes no new file or the
+// target is not a regular file.
+bool CanReplace(std::string_view boardPath);
+
+// For a directory in which no file can be created but whose file may be
+// written: opens the existing file to be rewritten from its start.
+// CommitReplacement then cuts it to the written length and syncs it. Space
+// for size bytes is reserved first where the file system can, so that a
+// full disk (errno ENOSPC...) is found before a byte is overwritten. False
+// when the file cannot be opened for writing or the space is not there.
+bool StartRewriteInPlace(DataFile& f, std::string_view boardPath, int64_t size);
+
+// How a board file can be written afresh, found before any editing so that
+// a session never makes edits it cannot put back.
+enum class WriteWay {
+    Replace,     // a temporary file beside it, renamed into place
+    InPlace,     // the directory takes no new file (not for want of
+                 // room), but the file itself is writable
+    Impossible,  // neither (errno telling why)
+};
+WriteWay FindWriteWay(std::string_view boardPath);
+
+// Starts writing the file afresh the found way: CreateReplacement, or
+// StartRewriteInPlace for size bytes. Finished by CommitReplacement.
+bool StartRewrite(DataFile& f, std::string_view boardPath, WriteWay way, int64_t size);
+
+// ENOSPC, EDQUOT, EFBIG: the file simply holds no more.
+bool IsFullDiskError(int error);
+
 // Removes the temporary files of replacements still in progress; the way
-// out of the program calls it so that an early end leaves none behind.
+// out of the program calls it so that an early end leaves none behind, and
+// so do the fatal-signal handlers: it is async-signal-safe (unlink only).
 void RemovePendingReplacements();
 
 bool IsExistingFile(std::string_view boardPath);
 bool IsExistingDirectory(std::string_view boardPath);
 // Mode 0777 less the umask; false when it cannot be made (or already exists).
 bool MakeDirectory(std::string_view boardPath);
+// The same, saying in a few words for the sysop why it failed ("a file is
+// in the way", "permission denied", "drive D is not mapped").
+bool MakeDirectory(std::string_view boardPath, std::string& reason);
+
+// ---- the session's work copy ----
+
+// The work copy, for reading and writing, never through a symbolic link: a
+// link planted under its name would make the copy at start-up overwrite the
+// file it names. Created (exclusively) when absent. False, errno telling
+// why, for a link (ELOOP), something other than a regular file, a file with
+// further names (hard links, EMLINK), or one that cannot be opened or made.
+bool OpenWorkFile(DataFile& f, std::string_view boardPath);
+
+// Keeps the whole of source (from its first byte; its position stays) as
+// the file boardPath: written beside it, synced and renamed into place, so
+// that the name holds its old file or the complete copy and never half of
+// one. A link of that name is replaced, never written through. The copy
+// gets source's permission bits. 0 kept; 3 not created or not renamed
+// (errno); 4 the disk is full. The temporary file is gone in every case.
+int KeepCopyAs(DataFile& source, std::string_view boardPath);
+
+// Removes the temporary files (".NAME.daxor-" and six letters or digits)
+// that a replacement of the file boardPath names leaves beside it, or beside
+// the file its links lead to, when the session is killed: regular files of
+// exactly that name only. The caller holds the locks that keep every other
+// session away from the file.
+void RemoveStaleTemporaries(std::string_view boardPath);
+
+// "<full Linux path>: <reason>" for a failure (errno error) on the file
+// boardPath names: the system's reason, or what the file is where the
+// error number says too little (a FIFO, a link not followed), or that its
+// drive is not mapped ("C:\BBS\FAREAS.DAT: drive C is not mapped
+// (DAXOR_DRIVES)").
+std::string DescribeFileFailure(std::string_view boardPath, int error);
 
 // ---- fault injection for tests ----
 // Tests run as root, for whom no file is read-only and whose disk is not
@@ -93,5 +174,18 @@ struct FileFaults {
     // dead, as if killed: the next one ends it as an I/O failure without
     // writing anything. -1: never.
     int64_t writesBeforeStop = -1;
+    // A directory (as the system names it, compared by identity) in which
+    // no temporary file can be created, as in one the user may not write:
+    // creating one fails with EACCES.
+    std::string noTempDir;
+    // Commits whose target has this file name (the last part of the path,
+    // "FAREAS.DAT", "FAREAS.BAK"; "" for none) fail with these errors at
+    // the sync of the new contents and at the rename into place (0: no
+    // fault). A rewrite in place knows only the sync.
+    std::string commitFaultFile;
+    int syncError = 0;
+    int renameError = 0;
+    // Hard links fail as across file systems, so that a backup is copied.
+    bool noHardLinks = false;
 };
 extern FileFaults fileFaults;

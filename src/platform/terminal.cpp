@@ -48,6 +48,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/term_input.h"
 #include "platform/term_output.h"
@@ -151,6 +152,9 @@ void ReenterTerminal() {
 
 void OnFatalSignal(int sig) {
     int savedErrno = errno;
+    // Half-written replacements would stay beside the board's files, as
+    // large as they are, and fill a nearly full disk for the next session.
+    RemovePendingReplacements();
     if (terminalActive) {
         LeaveTerminal(true);
         tcflush(ttyFd, TCIFLUSH);

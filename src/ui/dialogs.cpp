@@ -31,6 +31,8 @@ const char* FatalText(int kind) {
         case 5: return "Error while updating FAREAS.DAT or FAREAS.DAX. Halting...";
         case 6: return "This program was unable to open FAREAS.IDX. Halting...";
         case 7: return "FAREAS.DAT holds more than 32000 areas. Halting...";
+        case 8: return "FAREAS.DAT is in use by another DAXOR session. Halting...";
+        case 9: return "FAREAS.DAX is in use by another DAXOR session. Halting...";
         default: return "";
     }
 }
@@ -57,6 +59,8 @@ int FatalExitCode(int kind) {
         case 5: return 203;
         case 6: return 204;
         case 7: return 205;
+        case 8:
+        case 9: return 206;
         default: return 0;
     }
 }
@@ -130,4 +134,11 @@ void Beep() {
     StartTone(300);
     DelayMicroseconds(30000);
     StopTone();
+}
+
+void ShowMessage(std::string_view text) {
+    SaveWindow(5, 10, 4, 72);
+    DrawMessageBox(std::string(text.substr(0, kMessageWidth)).c_str());
+    WaitAnyKey();
+    RestoreWindow();
 }

@@ -2,15 +2,18 @@
 // boxes) and the small keyboard and sound helpers the program shares.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 // Asks question kind 1-4 in the red box; false for N, n or Esc.
 bool Confirm(int kind);
 
-// Shows message kind 1-7; kind 4 returns after a key, every other kind ends
+// Shows message kind 1-9; kind 4 returns after a key, every other kind ends
 // the program with its exit code. Kind 7 refuses an area file larger than
-// the tag set and the index's 16-bit numbers can hold.
+// the tag set and the index's 16-bit numbers can hold; kinds 8 and 9 find
+// the board or the work copy held by another session.
 void FatalError(int kind);
 
 // The exit code of a fatal error kind (0 for the warning kind 4).
@@ -35,3 +38,11 @@ uint16_t ReadKeyCode();
 void FlushKeys();
 void WaitAnyKey();
 void Beep();
+
+// The widest message the red box shows with a blank on either side.
+constexpr size_t kMessageWidth = 66;
+
+// A message in the red box of the fatal errors, after which work goes on:
+// it waits for a key (one typed ahead does not count, as in WaitAnyKey) and
+// puts back what the box covered. A longer text is cut to kMessageWidth.
+void ShowMessage(std::string_view text);

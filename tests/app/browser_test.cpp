@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "platform/keyboard.h"
 #include "support/board_test.h"
@@ -347,6 +350,49 @@ TEST_F(BrowserOperations, MoveAndCopyAskThenActAndTheBoardGetsTheNewOrder) {
     EXPECT_EQ(idx[8 * 11 + 9], 8);
 }
 
+// "+" tags the areas there are and no more: once M or C has used the tags,
+// D finds none and deletes the area under the cursor.
+TEST_F(BrowserOperations, AfterPlusAndAnOperationDeleteTakesTheCursorsArea) {
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> keys;
+        size_t areasLeft;
+        std::string gone;  // the area under the cursor at the D, there once before
+        bool goneIsCopy;
+    };
+    const Case cases[] = {
+        // The cursor's own area ends behind the others; area 1 comes under the cursor.
+        {"MoveAll", {'+', 'm', 'y', 'd', 'y'}, 7, "Area 1", false},
+        // The copies stand in front of area 0; the clamping puts the cursor on the last one.
+        {"CopyAll", {'+', 'c', 'y', 'd', 'y'}, 15, "Area 7", true},
+        // All gathered in front of area 1, which ends last; area 2 comes under the cursor.
+        {"MoveAllThenDel", {'+', key::Down, 'm', 'y', key::Del, 'y'}, 7, "Area 2", false},
+    };
+    for (const auto& c : cases) {
+        Make(8);
+        std::vector<KeyBatch> keys = Typed(c.keys);
+        keys.push_back({key::Esc});
+        keys.push_back({0x316E});
+        const RunResult r = RunProgramWith(work, keys);
+        ASSERT_FALSE(r.scriptExhausted) << c.name << r.failure;
+        EXPECT_EQ(r.exitCode, 0) << c.name;
+        EXPECT_EQ(Read(r.frames.at(1)).tags, "8     ") << c.name;  // after "+"
+        const auto dax = WorkCopy();
+        ASSERT_EQ(dax.size(), c.areasLeft * 411) << c.name;
+        int left = 0;
+        for (size_t i = 0; i < c.areasLeft; ++i) {
+            AreaRecord rec;
+            std::memcpy(&rec, dax.data() + i * 411, sizeof rec);
+            if (Text(rec.description) == c.gone && IsEmpty(rec.fileName) == c.goneIsCopy) ++left;
+        }
+        EXPECT_EQ(left, 0) << c.name;
+        const View end = Read(r.frames.at(c.keys.size()));
+        EXPECT_EQ(end.tags, "0     ") << c.name;
+        for (bool t : end.tagged) EXPECT_FALSE(t) << c.name;
+        fs::remove_all(scratch.path / "bbs");
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -374,6 +420,90 @@ TEST_F(BrowserEditors, GlobalChangeFromTheBrowserClearsTheTags) {
     EXPECT_EQ(v.upper[2], "Area 2");
     EXPECT_EQ(v.tags, "0     ");
     for (bool t : v.tagged) EXPECT_FALSE(t);
+}
+
+// Paths typed in the area editor: a directory that cannot be made is a
+// message, never the end of the session. Record 0's fbPath field is the
+// fourth slot of the editor.
+class BrowserPaths : public Browser {
+protected:
+    void SetUp() override {
+        Browser::SetUp();
+        Make(8);
+        // The scratch directory is drive C, so the program runs in C:\WORK.
+        drives.emplace("DAXOR_DRIVES", "C=" + scratch.path.string());
+    }
+    std::optional<ScopedEnv> drives;
+
+    AreaRecord BoardRecord(int n) const {
+        const auto dat = ReadAll(board.dataDir / "FAREAS.DAT");
+        AreaRecord rec;
+        std::memcpy(&rec, dat.data() + static_cast<size_t>(n) * 411, sizeof rec);
+        return rec;
+    }
+};
+
+// Yes to the question, the directory cannot be made: the red box names the
+// path and the reason, a key brings the field back, Esc leaves the editor,
+// and the session goes on to write back an edit made afterwards.
+TEST_F(BrowserPaths, AFailedCreationIsAMessageAndTheSessionGoesOn) {
+    std::ofstream(work / "BLOCK") << "a file";
+    struct Case {
+        std::string typed;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"D:\\NEW", "Unable to create D:\\NEW\\: drive D is not mapped"},
+        {"BLOCK\\SUB", "Unable to create BLOCK\\SUB\\: a file is in the way"},
+    };
+    for (const auto& c : cases) {
+        const auto before = ReadAll(board.dataDir / "FAREAS.DAT");
+        std::vector<KeyBatch> keys = Typed({key::Enter, key::Down, key::Down, key::Down});
+        KeyBatch typed;
+        for (char ch : c.typed) typed.push_back(KeyCodeForChar(static_cast<uint8_t>(ch)));
+        typed.push_back(key::Enter);
+        keys.push_back(typed);
+        for (const KeyBatch& k : Typed({'y', 'q', key::Esc, 'e', 'K', key::Enter, key::Esc, 'y'})) keys.push_back(k);
+        const RunResult r = RunProgramWith(work, keys);
+        ASSERT_FALSE(r.scriptExhausted) << c.typed << r.failure;
+        EXPECT_EQ(r.exitCode, 0) << c.typed << " " << r.ioReport;
+        ASSERT_GE(r.frames.size(), 8u);
+        const int from = 41 - static_cast<int>(c.message.size() / 2);
+        EXPECT_EQ(FrameText(r.frames.at(6), 11, from, from + static_cast<int>(c.message.size()) - 1), c.message);
+        std::string field = FrameText(r.frames.at(7), 8, 27, 66);
+        field.erase(std::remove(field.begin(), field.end(), '\xB1'), field.end());
+        EXPECT_EQ(field, c.typed + "\\");  // back in the field, not accepted
+        // The record's path is as before; the later description edit is on the board.
+        const AreaRecord rec = BoardRecord(0);
+        EXPECT_EQ(Text(rec.description), "K") << c.typed;
+        AreaRecord old;
+        std::memcpy(&old, before.data(), sizeof old);
+        EXPECT_EQ(std::memcmp(&rec.fbPath, &old.fbPath, sizeof rec.fbPath), 0) << Text(rec.fbPath);
+        EXPECT_FALSE(fs::exists(work / "BLOCK" / "SUB")) << c.typed;
+    }
+}
+
+// A path with a backslash and no drive is made at the root of the drive of
+// the current directory, where it is tested, and the question comes once.
+TEST_F(BrowserPaths, ALeadingBackslashIsMadeAtTheDrivesRoot) {
+    fs::create_directories(scratch.path / "bbs" / "files" / "area0");  // record 0's files path exists
+    std::vector<KeyBatch> keys = Typed({key::Enter, key::Down, key::Down, key::Down});
+    KeyBatch typed;
+    for (char ch : std::string("\\files\\new2")) typed.push_back(KeyCodeForChar(static_cast<uint8_t>(ch)));
+    typed.push_back(key::Enter);
+    keys.push_back(typed);
+    for (const KeyBatch& k : Typed({'y', key::Up, key::F10, key::Esc, 'y'})) keys.push_back(k);
+    const RunResult r = RunProgramWith(work, keys);
+    ASSERT_FALSE(r.scriptExhausted) << r.failure;
+    EXPECT_EQ(r.exitCode, 0) << r.ioReport;
+    EXPECT_TRUE(fs::is_directory(scratch.path / "FILES" / "NEW2"));
+    EXPECT_FALSE(fs::exists(work / "FILES"));
+    EXPECT_EQ(Text(BoardRecord(0).fbPath), "\\FILES\\NEW2\\");
+    int questions = 0;
+    for (const auto& f : r.frames) {
+        if (FrameText(f, 11, 8, 72) == "The specified directory don't exist. Do you wish to create? (Y,n)") ++questions;
+    }
+    EXPECT_EQ(questions, 1);
 }
 
 }  // namespace

@@ -26,12 +26,13 @@ protected:
     // The message the error box showed, read from the last frame.
     static std::string BoxMessage(const RunResult& r) { return FrameText(r.frames.back(), 11, 6, 74); }
 
-    // Files in the data directory other than the board's own.
+    // Files in the data directory other than the board's own (and the
+    // backup a write-back keeps).
     std::vector<std::string> StrayFiles() const {
         std::vector<std::string> out;
         for (const auto& e : fs::directory_iterator(board.dataDir)) {
             const std::string n = e.path().filename().string();
-            if (n != "FAREAS.DAT" && n != "FAREAS.IDX" && n != "ARCHIVE.DAT") out.push_back(n);
+            if (n != "FAREAS.DAT" && n != "FAREAS.IDX" && n != "ARCHIVE.DAT" && n != "FAREAS.BAK") out.push_back(n);
         }
         return out;
     }

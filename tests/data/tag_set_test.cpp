@@ -41,7 +41,7 @@ TEST_F(Tags, AnyTaggedSeesEveryByteAndOutsideNumbersAreNeverTagged) {
     SetTag(31999);
     EXPECT_TRUE(AnyTagged());
     UntagAll();
-    TagAll();
+    TagAll(kMaxAreas);
     EXPECT_TRUE(AnyTagged());
     EXPECT_TRUE(IsTagged(31999));
     EXPECT_FALSE(IsTagged(32000));
@@ -49,6 +49,30 @@ TEST_F(Tags, AnyTaggedSeesEveryByteAndOutsideNumbersAreNeverTagged) {
     SetTag(32000);  // outside the set: nothing is written past it
     UntagAll();
     EXPECT_FALSE(AnyTagged());
+}
+
+// "+" tags the records there are and nothing beyond: counts on and off a
+// byte boundary, none, and the whole set.
+TEST_F(Tags, TagAllTagsExactlyTheRecordsThereAre) {
+    for (int32_t count : {0, 1, 6, 7, 8, 9, 120, 31999, kMaxAreas}) {
+        SetTag(31999);  // a stale bit from before is gone afterwards
+        TagAll(count);
+        int32_t tagged = 0;
+        for (int32_t n = 0; n < kMaxAreas; ++n) tagged += IsTagged(n) ? 1 : 0;
+        EXPECT_EQ(tagged, count) << count;
+        if (count > 0) {
+            EXPECT_TRUE(IsTagged(count - 1)) << count;
+        }
+        EXPECT_FALSE(IsTagged(count)) << count;
+    }
+}
+
+TEST_F(Tags, ClearTagsFromKeepsEverythingBelow) {
+    for (int32_t from : {0, 5, 8, 13, 31999, kMaxAreas}) {
+        TagAll(kMaxAreas);
+        ClearTagsFrom(from);
+        for (int32_t n = 0; n < kMaxAreas; ++n) ASSERT_EQ(IsTagged(n), n < from) << "from " << from << " bit " << n;
+    }
 }
 
 }  // namespace

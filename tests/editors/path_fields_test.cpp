@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -133,6 +133,7 @@ TEST_F(PathFields, DirExistsOnlyForDirectories) {
 
 // The levels of the document's examples and the edge cases around them.
 // New names are made as typed; existing ones are found whatever their case.
+// Each made path is then found by DirExists: both go through one mapping.
 TEST_F(PathFields, MakePathCreatesTheMissingLevels) {
     struct Case {
         fs::path cwd;
@@ -142,8 +143,12 @@ TEST_F(PathFields, MakePathCreatesTheMissingLevels) {
     const std::vector<Case> cases = {
         {root / "d" / "work", "C:\\BBS\\NEW\\AREA\\", {"c/bbs/NEW", "c/bbs/NEW/AREA"}},
         {c / "bbs", "NEW\\AREA\\", {"c/bbs/NEW", "c/bbs/NEW/AREA"}},
-        {c / "bbs", "\\NEW\\", {"c/bbs/NEW"}},  // under the cwd, not the drive's root
-        {c, "\\NEW\\", {"c/NEW"}},              // from a root: C:\\NEW
+        // A leading backslash starts at the root of the cwd's drive.
+        {c / "bbs", "\\NEW\\", {"c/NEW"}},
+        {c / "bbs" / "files", "\\FILES\\NEW2\\", {"c/FILES", "c/FILES/NEW2"}},
+        {c / "bbs" / "files", "\\BBS\\FILES\\NEW2", {"c/bbs/files/NEW2"}},
+        {root / "d" / "work", "\\NEW\\", {"d/NEW"}},
+        {c, "\\NEW\\", {"c/NEW"}},
         {c, "NEW\\", {"c/NEW"}},
         {root / "outside", "NEW\\AREA", {"outside/NEW", "outside/NEW/AREA"}},
         {root / "d" / "work", "C:\\NEW\\DEEP\\ER\\", {"c/NEW", "c/NEW/DEEP", "c/NEW/DEEP/ER"}},
@@ -158,57 +163,50 @@ TEST_F(PathFields, MakePathCreatesTheMissingLevels) {
         fs::current_path(k.cwd);
         std::set<std::string> expected = Directories();
         expected.insert(k.created.begin(), k.created.end());
-        MakePath(k.path);
+        std::string reason;
+        EXPECT_TRUE(MakePath(k.path, reason)) << k.path << ": " << reason;
         EXPECT_EQ(Directories(), expected) << k.path << " in " << k.cwd;
         EXPECT_EQ(fs::current_path(), k.cwd) << k.path;
+        if (!k.created.empty()) {
+            EXPECT_TRUE(DirExists(NormalizePath(k.path, false))) << k.path;
+        }
         for (const std::string& dir : k.created) fs::remove_all(root / dir);
     }
 }
 
-TEST_F(PathFields, MakePathOnAMissingDriveEndsTheProgram) {
+// A level that cannot be made is reported, not fatal: nothing is made, the
+// working directory stays, and the reason is one the sysop can act on.
+TEST_F(PathFields, MakePathSaysWhyALevelCannotBeMade) {
+    setenv("DAXOR_DRIVES", ("C=" + c.string() + ";F=" + (root / "unmounted").string()).c_str(), 1);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"E:\\NEW\\AREA\\", "drive E is not mapped"},
+        {"e:x", "drive E is not mapped"},
+        {"F:\\NEW\\", "drive F is not ready"},
+        {"C:\\BBS\\README\\", "a file is in the way"},
+        {"C:\\BBS\\README\\AREA\\", "a file is in the way"},
+        {"README\\AREA\\", "a file is in the way"},
+    };
     const std::set<std::string> before = Directories();
-    try {
-        MakePath("E:\\NEW\\AREA\\");
-        ADD_FAILURE() << "returned";
-    } catch (const ProgramExit& e) {
-        EXPECT_EQ(e.code, ENOENT);
-        EXPECT_NE(LastIoReport().find("E:\\NEW\\AREA\\"), std::string::npos) << LastIoReport();
+    for (const auto& [path, why] : cases) {
+        std::string reason;
+        EXPECT_FALSE(MakePath(path, reason)) << path;
+        EXPECT_EQ(reason, why) << path;
+        EXPECT_EQ(Directories(), before) << path;
+        EXPECT_EQ(fs::current_path(), c / "bbs") << path;
     }
-    EXPECT_EQ(Directories(), before);
 }
 
 // A working directory the board cannot name (here one with a backslash in
-// its name) gives a relative path nowhere to go: nothing is made elsewhere.
-TEST_F(PathFields, MakePathUnderAnUnnamableCwdEndsTheProgram) {
-    fs::create_directories(root / "outside" / "back\\slash");
-    fs::current_path(root / "outside" / "back\\slash");
-    const std::set<std::string> before = Directories();
-    try {
-        MakePath("NEW\\");
-        ADD_FAILURE() << "returned";
-    } catch (const ProgramExit& e) {
-        EXPECT_EQ(e.code, ENOENT);
-    }
-    EXPECT_EQ(Directories(), before);
-}
-
-// A file stands where a directory is wanted. Only the deepest level's
-// failure is reported, so the earlier one shows as the deepest's ENOTDIR.
-TEST_F(PathFields, MakePathReportsOnlyTheDeepestLevelsFailure) {
-    const std::vector<std::tuple<std::string, int, std::string>> cases = {
-        {"C:\\BBS\\README\\", EEXIST, "C:\\BBS\\README"},
-        {"C:\\BBS\\README\\AREA\\", ENOTDIR, "C:\\BBS\\README\\AREA"},
-    };
-    for (const auto& [path, error, level] : cases) {
-        try {
-            MakePath(path);
-            ADD_FAILURE() << path << " returned";
-        } catch (const ProgramExit& e) {
-            EXPECT_EQ(e.code, error) << path;
-            EXPECT_NE(LastIoReport().find("on " + level), std::string::npos) << LastIoReport();
-        }
-        EXPECT_EQ(fs::current_path(), c / "bbs");
-    }
+// its name) still takes relative paths, inside it, where DirExists looks.
+TEST_F(PathFields, MakePathUnderAnUnnamableCwdMakesItThere) {
+    const fs::path odd = root / "outside" / "back\\slash";
+    fs::create_directories(odd);
+    fs::current_path(odd);
+    EXPECT_FALSE(DirExists("NEW\\"));
+    std::string reason;
+    EXPECT_TRUE(MakePath("NEW\\", reason)) << reason;
+    EXPECT_TRUE(fs::is_directory(odd / "NEW"));
+    EXPECT_TRUE(DirExists("NEW\\"));
 }
 
 TEST_F(PathFields, AskCreateDirIsNoOnlyForN) {
@@ -292,18 +290,84 @@ TEST_F(PathFields, YesToTheQuestionCreatesTheDirectory) {
     EXPECT_EQ(HeadlessFrames().size(), 2u);
 }
 
-// Esc gives back the old text, which is still tested; Esc at the question
-// is a yes.
-TEST_F(PathFields, EscKeepsTheOldTextAndStillTestsIt) {
-    ShortString<40> field = Field("C:\\BBS\\GONE");
+// Esc gives back the field as it was when the slot was entered, bytes
+// behind its length included, and leaves without a test or a question:
+// after an edit, after No to the question, after a failed creation.
+TEST_F(PathFields, EscLeavesWithTheValueFromTheSlotsEntryUntested) {
+    struct Case {
+        const char* name;
+        std::string initial;
+        std::vector<KeyBatch> keys;
+    };
     KeyBatch typedThenEsc = Typing("x");
     typedThenEsc.push_back(key::Esc);
-    StartHeadlessBackend({typedThenEsc, {kn}, {key::Esc}, {key::Esc}});
-    EditPathField(field, 9);
-    EXPECT_EQ(Text(field), "C:\\BBS\\GONE\\");
-    EXPECT_EQ(EditExit, 27);
-    EXPECT_TRUE(fs::is_directory(c / "bbs" / "GONE"));
-    EXPECT_EQ(HeadlessFrames().size(), 4u);
+    KeyBatch missing = Typing("c:\\bbs\\new");
+    missing.push_back(key::Enter);
+    KeyBatch unmapped = Typing("e:\\new");
+    unmapped.push_back(key::Enter);
+    const std::vector<Case> cases = {
+        {"MissingAtEntry", "C:\\BBS\\GONE", {typedThenEsc}},
+        {"AtOnce", "C:\\BBS\\GONE", {{key::Esc}}},
+        {"AfterNo", "C:\\BBS\\FILES\\", {missing, {kN}, {key::Esc}}},
+        {"AfterNoTwice", "c:\\bbs\\files", {missing, {kN}, missing, {kn}, {key::Esc}}},
+        {"AfterAFailedCreation", "C:\\BBS\\FILES\\", {unmapped, {kY}, {'x'}, {key::Esc}}},
+    };
+    for (const Case& k : cases) {
+        ShortString<40> field = Field(k.initial);
+        std::memset(field.chars + field.length, 'Z', sizeof field.chars - field.length);
+        const ShortString<40> entered = field;
+        const std::set<std::string> before = Directories();
+        StartHeadlessBackend(k.keys);
+        EditPathField(field, 9);
+        EXPECT_EQ(std::memcmp(&field, &entered, sizeof field), 0) << k.name << ": " << Text(field);
+        EXPECT_EQ(EditExit, 27) << k.name;
+        EXPECT_EQ(HeadlessFrames().size(), k.keys.size()) << k.name;  // no question after the Esc
+        EXPECT_EQ(Directories(), before) << k.name;
+    }
+}
+
+// Yes to the question, and the directory cannot be made: the red box names
+// the path and the reason until a key (one typed with the answer does not
+// count), then the field comes back with the text as after No.
+TEST_F(PathFields, AFailedCreationIsShownAndTheFieldComesBack) {
+    setenv("DAXOR_DRIVES", ("C=" + c.string()).c_str(), 1);
+    struct Case {
+        std::string typed;
+        std::string message;
+    };
+    const std::string longPath = "D:\\" + std::string(36, 'L');
+    const std::vector<Case> cases = {
+        {"D:\\NEW", "Unable to create D:\\NEW\\: drive D is not mapped"},
+        {"C:\\BBS\\README\\AREA", "Unable to create C:\\BBS\\README\\AREA\\: a file is in the way"},
+        // Too long for the box: the path gives way from the left.
+        {longPath, "Unable to create ..." + std::string(22, 'L') + "\\: drive D is not mapped"},
+    };
+    for (const Case& k : cases) {
+        ASSERT_LE(k.message.size(), kMessageWidth) << k.message;
+        ShortString<40> field = Field("C:\\BBS\\FILES\\");
+        const std::set<std::string> before = Directories();
+        KeyBatch typed = Typing(k.typed);
+        typed.push_back(key::Enter);
+        KeyBatch fixed = Typing("C:\\BBS");
+        fixed.push_back(key::Enter);
+        StartHeadlessBackend({typed, {kY, 'q'}, {'x'}, fixed});
+        EditPathField(field, 8);
+        EXPECT_EQ(Text(field), "C:\\BBS\\") << k.typed;
+        EXPECT_EQ(Directories(), before) << k.typed;
+        const auto& frames = HeadlessFrames();
+        ASSERT_EQ(frames.size(), 4u) << k.typed;
+        const auto& box = frames[2];
+        const int from = 41 - static_cast<int>(k.message.size() / 2);
+        EXPECT_EQ(FrameText(box, 11, from, from + static_cast<int>(k.message.size()) - 1), k.message);
+        EXPECT_EQ(FrameText(box, 11, 6, from - 1), std::string(static_cast<size_t>(from - 6), ' '));
+        EXPECT_EQ(box[(10 * 80 + from - 1) * 2 + 1], 0x4F);
+        EXPECT_EQ(box[(9 * 80 + 4) * 2 + 1], 0x48);   // the box's top left corner
+        EXPECT_EQ(box[(11 * 80 + 74) * 2 + 1], 0x4C);  // its bottom right one
+        EXPECT_EQ(FieldShown(frames[3], 8), NormalizePath(k.typed, false)) << k.typed;
+        for (int row = 10; row <= 13; ++row) {  // what the box covered is back
+            EXPECT_EQ(FrameText(frames[3], row), FrameText(frames[0], row)) << k.typed << " row " << row;
+        }
+    }
 }
 
 TEST_F(PathFields, AnEmptyFieldBecomesTheRootOfTheCurrentDrive) {

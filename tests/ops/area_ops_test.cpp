@@ -3,6 +3,9 @@
 #include "ops/insert_area.h"
 #include "ops/move_tagged.h"
 #include "ops/ops_support.h"
+#include "ops/tag_moves.h"
+
+#include <functional>
 
 namespace {
 
@@ -106,14 +109,17 @@ TEST_F(Delete, TaggedAreasGoFromTheEndAndTheCursorPlaysNoPart) {
     ExpectBytesCarried();
 }
 
-TEST_F(Delete, BitsBeyondTheFileDeleteNothing) {
+// Bits beyond the last record mark no area: with no record tagged the
+// cursor's area goes, as when nothing is tagged, and the bits are cleared.
+TEST_F(Delete, BitsBeyondTheFileAreNoTags) {
     Make("ABCDEF");
     SetTag(6);
     SetTag(100);
     DeleteTagged(2);
-    EXPECT_EQ(Order(), "ABCDEF");
-    EXPECT_TRUE(IsTagged(6));
-    EXPECT_TRUE(IsTagged(100));
+    EXPECT_EQ(Order(), "ABDEF");
+    EXPECT_FALSE(IsTagged(6));
+    EXPECT_FALSE(IsTagged(100));
+    EXPECT_FALSE(AnyTagged());
     EXPECT_EQ(taggedCount, 0);
 }
 
@@ -214,6 +220,37 @@ TEST_F(Copy, AWrongCountNeverOverwritesAnArea) {
         CopyTagged(3);
         EXPECT_EQ(Order(), "ABCB'F'DEFG") << count;
         EXPECT_EQ(taggedCount, 0);
+        CloseFile(AreaFile);
+    }
+}
+
+// Whatever bits stood beyond the last record before, no operation leaves
+// one at or beyond it, and taggedCount is the number of tagged records.
+TEST_F(Insert, NoOperationLeavesATagBeyondTheLastRecord) {
+    struct Case {
+        const char* name;
+        std::string tags;
+        std::function<void()> operation;
+    };
+    const Case cases[] = {
+        {"insert", "BH", [] { InsertArea(2); }},
+        {"insert at the last", "H", [] { InsertArea(7); }},
+        {"delete", "", [] { DeleteTagged(7); }},
+        {"delete tagged", "BH", [] { DeleteTagged(0); }},
+        {"move", "BD", [] { MoveTagged(5); }},
+        {"copy", "BH", [] { CopyTagged(5); }},
+    };
+    for (const Case& c : cases) {
+        Make("ABCDEFGH");
+        UntagAll();
+        taggedCount = 0;
+        Tag(c.tags);
+        for (int32_t stray : {8, 9, 15, 16, 100, 31999}) SetTag(stray);
+        c.operation();
+        const int32_t count = AreaCount();
+        for (int32_t n = count; n < kMaxAreas; ++n) ASSERT_FALSE(IsTagged(n)) << c.name << ": bit " << n;
+        EXPECT_EQ(taggedCount, CountTagged(count)) << c.name;
+        EmptyWindowStack();
         CloseFile(AreaFile);
     }
 }

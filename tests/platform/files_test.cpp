@@ -254,6 +254,80 @@ TEST_F(Files, AbandonedReplacementLeavesTheOldFile) {
     }
 }
 
+// Which way a board file can be written afresh, told before any editing.
+TEST_F(Files, WriteWayFollowsWhatTheDirectoryAndTheFileAllow) {
+    fs::create_directory(dir + "/sub");
+    struct Case {
+        std::string path;
+        bool noTempHere;
+        bool refused;
+        WriteWay way;
+        int error;  // errno for Impossible
+    };
+    const std::vector<Case> cases = {
+        {target, false, false, WriteWay::Replace, 0},
+        {dir + "/NEW.BBS", false, false, WriteWay::Replace, 0},  // created by the rename
+        {target, true, false, WriteWay::InPlace, 0},
+        {target, true, true, WriteWay::Impossible, EACCES},
+        {dir + "/NEW.BBS", true, false, WriteWay::Impossible, EACCES},  // the directory's refusal, not ENOENT
+        {dir + "/sub", false, false, WriteWay::Impossible, EISDIR},
+    };
+    for (const Case& c : cases) {
+        fileFaults = FileFaults{};
+        if (c.noTempHere) fileFaults.noTempDir = dir;
+        if (c.refused) fileFaults.refuseOpen = c.path;
+        errno = 0;
+        const WriteWay way = FindWriteWay(c.path);
+        EXPECT_EQ(way, c.way) << c.path << " " << c.noTempHere << c.refused;
+        if (c.way == WriteWay::Impossible) {
+            EXPECT_EQ(errno, c.error) << c.path;
+        }
+    }
+    EXPECT_EQ(Listing(dir), (std::vector<std::string>{"files.bbs", "sub"})) << "the probes leave nothing";
+    EXPECT_EQ(Slurp(target), kOldContents);
+}
+
+// Where no file can be created the file itself is rewritten: same inode,
+// cut to what was written, synced.
+TEST_F(Files, RewriteInPlaceCutsTheFileToTheNewLength) {
+    struct stat before;
+    ASSERT_EQ(stat(target.c_str(), &before), 0);
+    for (const std::string& contents : {std::string("short"), std::string(5000, 'L')}) {
+        ASSERT_TRUE(StartRewriteInPlace(f, target, static_cast<int64_t>(contents.size())));
+        EXPECT_EQ(Write(f, contents), std::to_string(contents.size()));
+        ASSERT_TRUE(CommitReplacement(f, dir + "/FILES.BAK")) << "a backup name is ignored in place";
+        EXPECT_EQ(f.fd, -1);
+        EXPECT_EQ(Slurp(target), contents);
+        struct stat after;
+        ASSERT_EQ(stat(target.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(Listing(dir), std::vector<std::string>{"files.bbs"});
+    }
+}
+
+// The replaced file is kept under the backup name, as a second link where
+// one can be made and as a copy where not; an older backup is replaced.
+TEST_F(Files, CommitKeepsTheReplacedFileAsBackup) {
+    const std::string backup = dir + "/FILES.BAK";
+    for (const bool links : {true, false}) {
+        for (const bool olderBackup : {false, true}) {
+            fileFaults = FileFaults{};
+            fileFaults.noHardLinks = !links;
+            Spill(target, kOldContents);
+            chmod(target.c_str(), 0641);
+            fs::remove(backup);
+            if (olderBackup) Spill(backup, "older");
+            ASSERT_TRUE(CreateReplacement(f, target));
+            Write(f, "new contents");
+            ASSERT_TRUE(CommitReplacement(f, backup));
+            EXPECT_EQ(Slurp(target), "new contents");
+            EXPECT_EQ(Slurp(backup), kOldContents) << links << olderBackup;
+            EXPECT_EQ(Permissions(backup), 0641u) << links << olderBackup;
+            EXPECT_EQ(Listing(dir), (std::vector<std::string>{"FILES.BAK", "files.bbs"}));
+        }
+    }
+}
+
 TEST_F(Files, WriteBudgetIsSharedByAllWrites) {
     fileFaults.writeBudget = 7;
     ASSERT_TRUE(CreateEmpty(f, dir + "/a.dat"));
@@ -319,6 +393,14 @@ TEST_F(Files, FullDiskGivesAShortWrite) {
     DiscardReplacement(f);
     EXPECT_EQ(Slurp(mnt + "/files.bbs"), old);
     EXPECT_EQ(Listing(mnt), std::vector<std::string>{"files.bbs"});
+
+    // In place, the space is taken before a byte of the old file is
+    // overwritten: a rewrite that cannot fit leaves it whole.
+    errno = 0;
+    EXPECT_FALSE(StartRewriteInPlace(f, mnt + "/files.bbs", static_cast<int64_t>(big.size())));
+    EXPECT_TRUE(IsFullDiskError(errno)) << errno;
+    EXPECT_EQ(f.fd, -1);
+    EXPECT_EQ(Slurp(mnt + "/files.bbs"), old);
 }
 
 }  // namespace

@@ -93,6 +93,7 @@ struct Result {
     uint16_t code = 0;   // Key; 0 means "take the bytes but deliver nothing"
     int named = -1;      // Key from a named-key sequence: which key ...
     int mods = 0;        // ... with which modifiers (for Esc-prefixed Alt forms)
+    Discard discard = Discard::None;  // Drop of an overlong sequence's start: how to go on
 };
 
 Result MakeIncomplete() { return Result{Result::Incomplete, 0, 0, -1, 0}; }
@@ -101,6 +102,7 @@ Result MakeKey(size_t len, uint16_t code) { return Result{Result::Key, len, code
 Result MakeNamed(size_t len, int named, int mods) {
     return Result{Result::Key, len, Compose(named, mods), named, mods};
 }
+Result MakeOverlong(size_t len, Discard rest) { return Result{Result::Drop, len, 0, -1, 0, rest}; }
 
 // Unicode to code page 437, for the bytes 0x80..0xFF (the characters below
 // are ASCII, or the PC's graphics for control bytes, which are not typed).
@@ -206,7 +208,12 @@ int NamedForTilde(int n) {
 }
 
 // The longest a sequence may grow without its final byte before it counts
-// as garbage and is thrown away.
+// as garbage. Garbage goes whole, up to and including its final byte, and
+// the same way whether it came in one read or many: bytes already here are
+// dropped and the decoder keeps dropping what belongs to the sequence as it
+// arrives (KeyDecoder::discard), so no part of it is ever typed. Only a
+// pause (the Esc wait running out with nothing more) ends it early, so that
+// the key a person types after a stream of junk is not taken for its end.
 constexpr size_t kMaxSequence = 48;
 
 // Esc [ ... at pos (s[pos+1] is '[').
@@ -239,7 +246,12 @@ Result ParseCsi(const std::string& s, size_t pos, bool timedOut) {
     } else {
         while (j < s.size() && At(s, j) >= 0x20 && At(s, j) <= 0x2F) ++j;
         if (j >= s.size()) {
-            if (j - pos > kMaxSequence) return MakeDrop(j - pos);
+            if (j - pos > kMaxSequence) {
+                const bool dollarEnds = !privateMarker && paramEnd > paramStart;
+                return MakeOverlong(j - pos, j > paramEnd    ? Discard::CsiIntermediates
+                                             : dollarEnds ? Discard::CsiParametersDollar
+                                                          : Discard::CsiParameters);
+            }
             return MakeIncomplete();
         }
         uint8_t c = At(s, j);
@@ -248,6 +260,7 @@ Result ParseCsi(const std::string& s, size_t pos, bool timedOut) {
         if (j > paramEnd || privateMarker) return MakeDrop(j + 1 - pos);  // replies and the like
     }
     size_t len = j + 1 - pos;
+    if (j - pos > kMaxSequence) return MakeDrop(len);
 
     // Parameters: numbers separated by ";", sub-parameters after ":" ignored.
     std::vector<long> params;
@@ -332,13 +345,14 @@ Result ParseSs3(const std::string& s, size_t pos, bool timedOut) {
         ++j;
     }
     if (j >= s.size()) {
-        if (j - pos > kMaxSequence) return MakeDrop(j - pos);
+        if (j - pos > kMaxSequence) return MakeOverlong(j - pos, Discard::Ss3Parameters);
         return MakeIncomplete();
     }
     if (cur >= 0) last = cur;
     uint8_t c = At(s, j);
     if (c < 0x40 || c > 0x7E) return MakeDrop(j - pos);
     size_t len = j + 1 - pos;
+    if (j - pos > kMaxSequence) return MakeDrop(len);
     int mods = ModsFromParam(static_cast<int>(last));
     switch (c) {
         case 'A': return MakeNamed(len, kUp, mods);
@@ -375,7 +389,7 @@ Result ParseEsc(const std::string& s, size_t pos, bool timedOut) {
         if (d != '[' && d != 'O') return MakeKey(1, key::Esc);
         Result inner = ParseEsc(s, pos + 1, timedOut);
         if (inner.kind == Result::Incomplete) return inner;
-        if (inner.kind == Result::Drop) return MakeDrop(inner.len + 1);
+        if (inner.kind == Result::Drop) return MakeOverlong(inner.len + 1, inner.discard);
         if (inner.named >= 0) return MakeNamed(inner.len + 1, inner.named, inner.mods | kAlt);
         if (inner.len > 2) return MakeKey(inner.len + 1, kIgnoredKey);  // Alt with a keypad character
         return MakeKey(1, key::Esc);  // Esc, then Alt+[ or Alt+O
@@ -437,8 +451,58 @@ void AddKeySequence(KeyDecoder& d, const std::string& sequence, uint16_t code) {
 
 void FeedBytes(KeyDecoder& d, const char* bytes, size_t count) { d.pending.append(bytes, count); }
 
+namespace {
+
+// Drops the bytes of an overlong sequence as they come, by the rules that
+// would have ended it had it come whole (ParseCsi, ParseSs3). False while
+// the sequence goes on past the bytes at hand.
+bool DiscardRest(KeyDecoder& d) {
+    std::string& s = d.pending;
+    size_t i = 0;
+    auto within = [&](uint8_t lo, uint8_t hi) { return i < s.size() && At(s, i) >= lo && At(s, i) <= hi; };
+    switch (d.discard) {
+        case Discard::None:
+            return true;
+        case Discard::CsiParameters:
+        case Discard::CsiParametersDollar:
+            while (within(0x30, 0x3F)) ++i;
+            if (i < s.size() && d.discard == Discard::CsiParametersDollar && At(s, i) == '$') {
+                s.erase(0, i + 1);
+                d.discard = Discard::None;
+                return true;
+            }
+            if (i >= s.size()) break;
+            d.discard = Discard::CsiIntermediates;
+            [[fallthrough]];
+        case Discard::CsiIntermediates:
+        case Discard::Ss3Parameters:
+            if (d.discard == Discard::Ss3Parameters) {
+                while (i < s.size() && ((At(s, i) >= '0' && At(s, i) <= '9') || At(s, i) == ';')) ++i;
+            } else {
+                while (within(0x20, 0x2F)) ++i;
+            }
+            if (i >= s.size()) break;
+            // A final byte ends the sequence and goes with it; any other
+            // byte ends it too and is a key of its own.
+            if (within(0x40, 0x7E)) ++i;
+            s.erase(0, i);
+            d.discard = Discard::None;
+            return true;
+    }
+    s.clear();
+    return false;
+}
+
+}  // namespace
+
 bool NextKey(KeyDecoder& d, bool escTimedOut, uint16_t& code) {
     std::string& s = d.pending;
+    auto discardRest = [&] {
+        if (DiscardRest(d)) return true;
+        if (escTimedOut) d.discard = Discard::None;
+        return false;
+    };
+    if (!discardRest()) return false;
     while (!s.empty()) {
         // Sequences terminfo names: the longest that matches, unless the
         // bytes may still become a longer one.
@@ -467,6 +531,10 @@ bool NextKey(KeyDecoder& d, bool escTimedOut, uint16_t& code) {
         }
         if (r.kind == Result::Incomplete) return false;
         s.erase(0, std::max<size_t>(r.len, 1));
+        if (r.discard != Discard::None) {
+            d.discard = r.discard;
+            if (!discardRest()) return false;
+        }
         if (r.kind == Result::Key && r.code != 0) {
             code = r.code;
             return true;

@@ -15,9 +15,20 @@
 // range (0xB0..0xBB), so that no modified key ever reads as the plain key.
 constexpr uint16_t kIgnoredKey = 0xFF00;
 
+// Where the decoder stands inside a control sequence that grew too long
+// and is being thrown away up to its end (see kMaxSequence in the .cpp).
+enum class Discard : uint8_t {
+    None,
+    CsiParameters,        // parameters so far; "$" does not end it
+    CsiParametersDollar,  // parameters so far; "$" would be rxvt's final byte
+    CsiIntermediates,
+    Ss3Parameters,
+};
+
 struct KeyDecoder {
     std::string pending;                                  // bytes not yet decoded
     std::vector<std::pair<std::string, uint16_t>> extra;  // sequences terminfo names
+    Discard discard = Discard::None;
 };
 
 // Adds a sequence (for example from terminfo's kf1) that decodes to code.

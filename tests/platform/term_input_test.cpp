@@ -284,6 +284,29 @@ TEST(TermInput, UnknownSequencesAreSwallowed) {
     FeedBytes(d, "x", 1);
     Drain(d, false, out);
     EXPECT_EQ(Hex(out), Hex({0x2D78}));
+
+    // An overlong sequence goes whole, up to its final byte, the same in one
+    // read as one byte at a time; a byte that cannot be part of it ends it
+    // and is a key of its own.
+    const std::string params(60, '1');
+    const std::string inter(30, '!');
+    const struct {
+        std::string bytes;
+        Keys keys;
+    } overlong[] = {
+        {"\x1b[" + params + "Ax", {0x2D78}},
+        {"\x1b[" + params + "$x", {0x2D78}},                // rxvt's "$" final
+        {"\x1b[?" + params + "$Ax", {0x2D78}},              // "$" only an intermediate here
+        {"\x1b[" + params + inter + "~x", {0x2D78}},
+        {"\x1b[" + params + "\r", {key::Enter}},
+        {"\x1b[" + inter + inter + "5u", {0x0635, 0x1675}},   // a parameter after intermediates
+        {"\x1bO" + params + "Px", {0x2D78}},
+        {"\x1b\x1b[" + params + "Bx", {0x2D78}},
+    };
+    for (const auto& c : overlong) {
+        EXPECT_EQ(Hex(Decode(c.bytes)), Hex(c.keys)) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(Hex(DecodeSplit(c.bytes)), Hex(c.keys)) << "split: " << testing::PrintToString(c.bytes);
+    }
 }
 
 TEST(TermInput, Utf8BecomesCodePage437) {

@@ -16,10 +16,12 @@
 namespace {
 
 // What ReadKey can hand on: a character with its key's scan code, or an
-// extended key (character 0) with a scan code.
+// extended key (character 0) with a scan code; or a pasted character, which
+// is never a control character.
 bool IsValidKey(uint16_t code) {
     const uint8_t ch = code & 0xFF;
     const uint8_t scan = code >> 8;
+    if (IsPastedKey(code)) return ch >= 0x20 && ch != 0x7F;
     if (ch != 0) return code == KeyCodeForChar(ch);
     return scan != 0;
 }
@@ -83,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint16_t> whole;
     {
         KeyDecoder d = MakeDecoder(extra);
-        FeedBytes(d, bytes.data(), bytes.size());
+        FeedBytes(d, bytes.data(), bytes.size(), 0);
         Drain(d, false, bytes.size(), whole, bytes);
         Drain(d, true, bytes.size(), whole, bytes);
     }
@@ -95,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         KeyDecoder d = MakeDecoder(extra);
         size_t fed = 0;
         for (size_t n : Splits(splitSeed, bytes.size())) {
-            FeedBytes(d, bytes.data() + fed, n);
+            FeedBytes(d, bytes.data() + fed, n, 0);
             fed += n;
             Drain(d, false, fed, split, bytes);
         }
@@ -104,13 +106,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(whole == split, "keys depend on how the bytes were split: " + Hex(bytes));
 
     // A pause after every read: only the rules above, no comparison, since
-    // a pause after an Esc rightly makes it the Esc key.
+    // a pause after an Esc rightly makes it the Esc key. The pauses grow
+    // from short to longer than the paste and split-key windows.
     {
         std::vector<uint16_t> paused;
         KeyDecoder d = MakeDecoder(extra);
         size_t fed = 0;
+        int64_t ms = 0;
         for (size_t n : Splits(splitSeed, bytes.size())) {
-            FeedBytes(d, bytes.data() + fed, n);
+            ms += 1 + static_cast<int64_t>(bytes[fed] & 0x7F) * 64;
+            FeedBytes(d, bytes.data() + fed, n, ms);
             fed += n;
             Drain(d, false, fed, paused, bytes);
             Drain(d, true, fed, paused, bytes);

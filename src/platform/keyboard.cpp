@@ -8,12 +8,24 @@ namespace {
 std::deque<uint16_t> queue;
 // The scan code of an extended key whose zero ReadKey has already returned.
 int pendingScan = -1;
+bool textEntry = false;
+
+// Whether the reader gets the key at all: what only a field can use is
+// dropped for everyone else.
+bool Wanted(uint16_t code) { return textEntry || (!IsPastedKey(code) && code != key::Untypeable); }
+
+// A pasted character reaches a field as if it had been typed.
+uint16_t AsTyped(uint16_t code) { return IsPastedKey(code) ? KeyCodeForChar(code & 0xFF) : code; }
+
+void DropUnwanted() {
+    while (!queue.empty() && !Wanted(queue.front())) queue.pop_front();
+}
 
 uint16_t TakeKey() {
-    while (queue.empty()) FetchKeys(queue, true);
+    for (DropUnwanted(); queue.empty(); DropUnwanted()) FetchKeys(queue, true);
     uint16_t code = queue.front();
     queue.pop_front();
-    return code;
+    return AsTyped(code);
 }
 }  // namespace
 
@@ -31,7 +43,11 @@ uint8_t ReadKey() {
 
 bool KeyPressed() {
     if (pendingScan >= 0) return true;
-    if (queue.empty()) FetchKeys(queue, false);
+    DropUnwanted();
+    if (queue.empty()) {
+        FetchKeys(queue, false);
+        DropUnwanted();
+    }
     return !queue.empty();
 }
 
@@ -47,7 +63,13 @@ uint16_t WaitKeyCode() {
 
 void WaitUntilKeyAvailable() {
     if (pendingScan >= 0) return;
-    while (queue.empty()) FetchKeys(queue, true);
+    for (DropUnwanted(); queue.empty(); DropUnwanted()) FetchKeys(queue, true);
+}
+
+bool SetTextEntry(bool on) {
+    const bool was = textEntry;
+    textEntry = on;
+    return was;
 }
 
 void DiscardQueuedKeys() {

@@ -17,6 +17,13 @@ uint16_t WaitKeyCode();
 // Blocks until a key is available, without taking it.
 void WaitUntilKeyAvailable();
 
+// Set while a field is edited: pasted characters and characters code page
+// 437 lacks (key::Untypeable) then reach the reader, which types or refuses
+// them like any typed character. Otherwise both are dropped where the keys
+// are taken, so that a paste never acts as commands and never answers a
+// question. Returns the previous setting.
+bool SetTextEntry(bool on);
+
 // Key codes of the keys the program names.
 namespace key {
 constexpr uint16_t Esc = 0x011B;
@@ -37,7 +44,17 @@ constexpr uint16_t Del = 0x5300;
 constexpr uint16_t F1 = 0x3B00;
 constexpr uint16_t F10 = 0x4400;
 constexpr uint16_t CtrlY = 0x1519;
+// A character the terminal sent that code page 437 has no byte for (the
+// euro sign): an extended key from the range DOS leaves unused, which a
+// field refuses with a beep.
+constexpr uint16_t Untypeable = 0xFE00;
 }  // namespace key
+
+// A character that arrived inside a paste: the scan code 0xFD, unused by
+// DOS, with the character. The keyboard hands it on as the character's own
+// key code (while a field is edited) or not at all.
+constexpr uint16_t PastedKey(uint8_t ch) { return static_cast<uint16_t>(0xFD00 | ch); }
+constexpr bool IsPastedKey(uint16_t code) { return (code >> 8) == 0xFD && (code & 0xFF) != 0; }
 
 // The key code a US PC keyboard gives for a character typed on it (Ctrl
 // combinations as the control characters 1..31 included). 0 for bytes no

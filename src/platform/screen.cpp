@@ -8,7 +8,6 @@ uint8_t cursorStart = 6;
 uint8_t cursorEnd = 7;
 }  // namespace
 
-int CurrentVideoMode() { return 3; }
 int CurrentTextColumns() { return kScreenCols; }
 
 void SetHardwareCursorLines(uint8_t startLine, uint8_t endLine) {

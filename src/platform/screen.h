@@ -13,10 +13,9 @@ constexpr int kScreenBytes = kScreenRows * kScreenCols * 2;
 // The one grid. The PC's colour and monochrome buffers both map onto it.
 extern uint8_t screenMemory[kScreenBytes];
 
-// Video mode as a PC BIOS would report it: 3 is 80 x 25 colour, 7 monochrome.
-// Linux terminals are always treated as colour; the back end renders
-// monochrome itself when the terminal has no colours.
-int CurrentVideoMode();
+// The number of text columns, as a PC BIOS reports it for the video mode.
+// A terminal is always taken as an 80 x 25 colour screen; the back end
+// renders monochrome itself when the terminal has no colours.
 int CurrentTextColumns();
 
 // The hardware cursor's shape, as the scan lines a PC would take. Start line

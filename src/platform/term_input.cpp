@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/cp437.h"
@@ -88,7 +89,7 @@ int ModsFromParam(int m) {
 
 // What one look at the front of the queue found.
 struct Result {
-    enum Kind { Incomplete, Key, Drop } kind = Drop;
+    enum Kind { Incomplete, Key, Drop, PasteStart } kind = Drop;
     size_t len = 0;      // bytes taken (Key, Drop)
     uint16_t code = 0;   // Key; 0 means "take the bytes but deliver nothing"
     int named = -1;      // Key from a named-key sequence: which key ...
@@ -103,6 +104,7 @@ Result MakeNamed(size_t len, int named, int mods) {
     return Result{Result::Key, len, Compose(named, mods), named, mods};
 }
 Result MakeOverlong(size_t len, Discard rest) { return Result{Result::Drop, len, 0, -1, 0, rest}; }
+Result MakePasteStart(size_t len) { return Result{Result::PasteStart, len, 0, -1, 0}; }
 
 // Unicode to code page 437, for the bytes 0x80..0xFF (the characters below
 // are ASCII, or the PC's graphics for control bytes, which are not typed).
@@ -119,9 +121,15 @@ uint8_t UnicodeToCp437(char32_t cp) {
 
 uint8_t At(const std::string& s, size_t i) { return static_cast<uint8_t>(s[i]); }
 
-// A UTF-8 character at pos. Key with the CP437 byte as code, or code 0 for a
-// well-formed character CP437 does not have; Drop for malformed bytes.
-Result ParseUtf8(const std::string& s, size_t pos) {
+// A UTF-8 character at pos: its code point and length, or Bad when the byte
+// at pos does not begin a well-formed character.
+struct Utf8 {
+    enum Kind { Incomplete, Bad, Char } kind;
+    size_t len;
+    char32_t cp;
+};
+
+Utf8 ReadUtf8(const std::string& s, size_t pos) {
     uint8_t b = At(s, pos);
     size_t n;
     char32_t cp;
@@ -135,22 +143,64 @@ Result ParseUtf8(const std::string& s, size_t pos) {
         n = 3;
         cp = b & 0x07;
     } else {
-        return MakeDrop(1);
+        return {Utf8::Bad, 1, 0};
     }
     for (size_t i = 1; i <= n; ++i) {
-        if (pos + i >= s.size()) return MakeIncomplete();
+        if (pos + i >= s.size()) return {Utf8::Incomplete, 0, 0};
         uint8_t c = At(s, pos + i);
-        if ((c & 0xC0) != 0x80) return MakeDrop(i);
+        if ((c & 0xC0) != 0x80) return {Utf8::Bad, 1, 0};
         if (i == 1) {
             // Overlong forms, surrogates and code points past U+10FFFF.
             if ((b == 0xE0 && c < 0xA0) || (b == 0xED && c >= 0xA0) || (b == 0xF0 && c < 0x90) ||
                 (b == 0xF4 && c >= 0x90)) {
-                return MakeDrop(1);
+                return {Utf8::Bad, 1, 0};
             }
         }
         cp = (cp << 6) | (c & 0x3F);
     }
-    return MakeKey(n + 1, UnicodeToCp437(cp));
+    return {Utf8::Char, n + 1, cp};
+}
+
+// Alt with the key that sends c (Esc c, or c with the high bit set).
+uint16_t AltKeyCode(uint8_t c) {
+    switch (c) {
+        case '1': return key::F1;   // the documented stand-ins for F1 and F10,
+        case '0': return key::F10;  // which terminal emulators often keep to themselves
+        case 0x7F:
+        case 0x08: return 0x0E00;   // Alt+Backspace
+        case '\r':
+        case '\n': return 0x1C00;   // Alt+Enter
+        case '\t': return 0xA500;   // Alt+Tab
+        default: break;
+    }
+    if (c >= 1 && c <= 26) {
+        // Ctrl+Alt+letter: as Alt+letter.
+        return static_cast<uint16_t>(AltScanCode(static_cast<uint8_t>('a' + c - 1)) << 8);
+    }
+    if (c < 0x20 || c >= 0x80) return kIgnoredKey;
+    uint8_t scan = AltScanCode(c);
+    return scan ? static_cast<uint16_t>(scan << 8) : kIgnoredKey;
+}
+
+// A character typed as UTF-8. The C1 controls U+0080..U+009F are nobody's
+// text: they are what a terminal that sets the high bit for Alt sends for
+// Alt with a control key, encoded as UTF-8.
+uint16_t TypedCharacter(char32_t cp) {
+    if (cp >= 0x80 && cp < 0xA0) return AltKeyCode(static_cast<uint8_t>(cp - 0x80));
+    uint8_t b = UnicodeToCp437(cp);
+    return b ? KeyCodeForChar(b) : key::Untypeable;
+}
+
+// Bytes from 0x80 up at the front, outside an Esc sequence: a character, or
+// a byte that is no UTF-8 at all. A terminal sends those for Alt with the
+// high bit set (xterm without metaSendsEscape in an 8-bit locale: Alt+1 is
+// the byte 0xB1); since the screen is written as UTF-8 the terminal cannot
+// be one whose text is 8-bit.
+Result ParseHighByte(const std::string& s, size_t pos) {
+    Utf8 u = ReadUtf8(s, pos);
+    if (u.kind == Utf8::Incomplete) return MakeIncomplete();
+    if (u.kind == Utf8::Bad) return MakeKey(1, AltKeyCode(static_cast<uint8_t>(At(s, pos) & 0x7F)));
+    return MakeKey(u.len, TypedCharacter(u.cp));
 }
 
 // A key given as a character code with modifiers (xterm's modifyOtherKeys
@@ -182,10 +232,7 @@ uint16_t CodeForCharWithMods(long c, int mods) {
         if ((mods & kShift) && c >= 'a' && c <= 'z') c -= 0x20;
         return KeyCodeForChar(static_cast<uint8_t>(c));
     }
-    if (c >= 0x80) {
-        uint8_t b = UnicodeToCp437(static_cast<char32_t>(c));
-        return b ? b : 0;
-    }
+    if (c >= 0x80) return TypedCharacter(static_cast<char32_t>(c));
     return kIgnoredKey;
 }
 
@@ -230,6 +277,14 @@ Result ParseCsi(const std::string& s, size_t pos, bool timedOut) {
         if (c >= 'A' && c <= 'E') return MakeNamed(4, kF1 + (c - 'A'), 0);
         if (c >= 0x40 && c <= 0x7E) return MakeDrop(4);
         return MakeDrop(3);
+    }
+    if (At(s, i) == 'M') {
+        // An X10 or normal mouse report, left on by an earlier program: three
+        // raw bytes follow (button, column and row, each plus 32, up to 0xFF),
+        // whatever they look like. Taken as characters, the button would be
+        // a Space.
+        if (s.size() < i + 4) return MakeIncomplete();
+        return MakeDrop(i + 4 - pos);
     }
     // ECMA-48: private marker and parameters 0x30..0x3F, intermediates
     // 0x20..0x2F, final byte 0x40..0x7E. rxvt ends Shift+key forms with "$",
@@ -305,8 +360,9 @@ Result ParseCsi(const std::string& s, size_t pos, bool timedOut) {
             if (final == '~' && n == 27 && params.size() >= 3) {
                 return MakeKey(len, CodeForCharWithMods(param(2, -1), ModsFromParam(static_cast<int>(param(1, 1)))));
             }
+            if (final == '~' && n == 200 && params.size() == 1) return MakePasteStart(len);
             named = NamedForTilde(static_cast<int>(n));
-            if (named < 0) return MakeDrop(len);  // bracketed-paste marks and unknown numbers
+            if (named < 0) return MakeDrop(len);  // a paste's end mark out of a paste, unknown numbers
             int mods = final == '^' ? kCtrl : final == '$' ? kShift : final == '@' ? (kCtrl | kShift)
                                                                                     : ModsFromParam(static_cast<int>(param(1, 1)));
             return MakeNamed(len, named, mods);
@@ -389,35 +445,20 @@ Result ParseEsc(const std::string& s, size_t pos, bool timedOut) {
         if (d != '[' && d != 'O') return MakeKey(1, key::Esc);
         Result inner = ParseEsc(s, pos + 1, timedOut);
         if (inner.kind == Result::Incomplete) return inner;
+        if (inner.kind == Result::PasteStart) return MakeKey(1, key::Esc);  // the paste is not Alt's
         if (inner.kind == Result::Drop) return MakeOverlong(inner.len + 1, inner.discard);
         if (inner.named >= 0) return MakeNamed(inner.len + 1, inner.named, inner.mods | kAlt);
         if (inner.len > 2) return MakeKey(inner.len + 1, kIgnoredKey);  // Alt with a keypad character
         return MakeKey(1, key::Esc);  // Esc, then Alt+[ or Alt+O
     }
     // Alt with a key: Esc followed at once by the key's byte.
-    switch (c) {
-        case '1': return MakeKey(2, key::F1);   // the documented stand-ins for F1 and F10,
-        case '0': return MakeKey(2, key::F10);  // which terminal emulators often keep to themselves
-        case 0x7F:
-        case 0x08: return MakeKey(2, 0x0E00);   // Alt+Backspace
-        case '\r':
-        case '\n': return MakeKey(2, 0x1C00);   // Alt+Enter
-        case '\t': return MakeKey(2, 0xA500);   // Alt+Tab
-        default: break;
-    }
     if (c >= 0x80) {
-        Result u = ParseUtf8(s, pos + 1);
-        if (u.kind == Result::Incomplete) return u;
-        if (u.kind == Result::Drop) return MakeKey(1, key::Esc);
+        Utf8 u = ReadUtf8(s, pos + 1);
+        if (u.kind == Utf8::Incomplete) return MakeIncomplete();
+        if (u.kind == Utf8::Bad) return MakeKey(1, key::Esc);
         return MakeKey(u.len + 1, kIgnoredKey);
     }
-    if (c >= 1 && c <= 26) {
-        // Ctrl+Alt+letter: as Alt+letter.
-        return MakeKey(2, static_cast<uint16_t>(AltScanCode(static_cast<uint8_t>('a' + c - 1)) << 8));
-    }
-    if (c < 0x20) return MakeKey(2, kIgnoredKey);
-    uint8_t scan = AltScanCode(c);
-    return MakeKey(2, scan ? static_cast<uint16_t>(scan << 8) : kIgnoredKey);
+    return MakeKey(2, AltKeyCode(c));
 }
 
 // The built-in decoding of whatever starts at the front.
@@ -433,7 +474,7 @@ Result ParseFront(const std::string& s, bool timedOut) {
         default: break;
     }
     if (b < 0x80) return MakeKey(1, KeyCodeForChar(b));
-    return ParseUtf8(s, 0);
+    return ParseHighByte(s, 0);
 }
 
 }  // namespace
@@ -449,7 +490,41 @@ void AddKeySequence(KeyDecoder& d, const std::string& sequence, uint16_t code) {
     d.extra.emplace_back(sequence, code);
 }
 
-void FeedBytes(KeyDecoder& d, const char* bytes, size_t count) { d.pending.append(bytes, count); }
+namespace {
+
+std::string_view TailIntroducer(Tail t) {
+    switch (t) {
+        case Tail::AfterCsi: return "\x1b[";
+        case Tail::AfterSs3: return "\x1bO";
+        default: return "\x1b";
+    }
+}
+
+// The bytes at the front as the rest of the sequence whose start went out
+// as a key (see NextKey), decoded as if that start were still there.
+Result ParseTail(const KeyDecoder& d) {
+    std::string joined(TailIntroducer(d.tail));
+    joined += d.pending;
+    return ParseEsc(joined, 0, false);
+}
+
+}  // namespace
+
+void FeedBytes(KeyDecoder& d, const char* bytes, size_t count, int64_t nowMs) {
+    if (d.tail != Tail::None) {
+        if (nowMs > d.tailUntilMs) {
+            // Too late to be the rest of that key. A tail begun in time and
+            // not ended goes; these bytes are keys of their own.
+            if (!d.pending.empty() && ParseTail(d).kind == Result::Incomplete) d.pending.clear();
+            if (d.pending.empty()) d.tail = Tail::None;
+        } else {
+            d.tailUntilMs = nowMs + kTailWindowMs;
+        }
+    }
+    if (d.inPaste && nowMs - d.lastByteMs > kPasteIdleMs) d.inPaste = false;
+    d.lastByteMs = nowMs;
+    d.pending.append(bytes, count);
+}
 
 namespace {
 
@@ -495,15 +570,83 @@ bool DiscardRest(KeyDecoder& d) {
 
 }  // namespace
 
+namespace {
+
+// The next character of a paste. False when the paste needs more bytes, or
+// when its end mark has been taken (inPaste is then false).
+bool NextPasted(KeyDecoder& d, uint16_t& code) {
+    static constexpr std::string_view kEndMark = "\x1b[201~";
+    std::string& s = d.pending;
+    while (!s.empty()) {
+        const uint8_t b = At(s, 0);
+        if (b == kEsc) {
+            const size_t n = std::min(s.size(), kEndMark.size());
+            if (std::string_view(s).substr(0, n) == kEndMark.substr(0, n)) {
+                if (n < kEndMark.size()) return false;  // the rest of the mark is on its way
+                s.erase(0, n);
+                d.inPaste = false;
+                return false;
+            }
+            s.erase(0, 1);  // an Esc inside the text is a control character like the others
+            continue;
+        }
+        if (b < 0x20 || b == 0x7F) {
+            s.erase(0, 1);  // line breaks, tabs and other controls never act as keys
+            continue;
+        }
+        if (b < 0x80) {
+            s.erase(0, 1);
+            code = PastedKey(b);
+            return true;
+        }
+        Utf8 u = ReadUtf8(s, 0);
+        if (u.kind == Utf8::Incomplete) return false;
+        s.erase(0, u.len);
+        if (u.kind == Utf8::Bad || u.cp < 0xA0) continue;  // no character, or a C1 control
+        uint8_t c = UnicodeToCp437(u.cp);
+        code = c ? PastedKey(c) : key::Untypeable;
+        return true;
+    }
+    return false;
+}
+
+// Drops the rest of a sequence whose start was given up on. False while
+// that rest may go on past the bytes at hand.
+bool DropTail(KeyDecoder& d) {
+    std::string& s = d.pending;
+    if (d.tail == Tail::None || s.empty()) return true;
+    if (d.tail == Tail::AfterEsc && s[0] != '[' && s[0] != 'O') {
+        d.tail = Tail::None;
+        return true;
+    }
+    Result r = ParseTail(d);
+    if (r.kind == Result::Incomplete) return false;
+    const size_t introducer = TailIntroducer(d.tail).size();
+    d.tail = Tail::None;
+    s.erase(0, std::max(r.len, introducer) - introducer);
+    if (r.kind == Result::PasteStart) d.inPaste = true;
+    d.discard = r.discard;
+    return true;
+}
+
+}  // namespace
+
 bool NextKey(KeyDecoder& d, bool escTimedOut, uint16_t& code) {
     std::string& s = d.pending;
-    auto discardRest = [&] {
-        if (DiscardRest(d)) return true;
-        if (escTimedOut) d.discard = Discard::None;
-        return false;
-    };
-    if (!discardRest()) return false;
-    while (!s.empty()) {
+    for (;;) {
+        if (!DiscardRest(d)) {
+            if (escTimedOut) d.discard = Discard::None;
+            return false;
+        }
+        if (d.inPaste) {
+            if (NextPasted(d, code)) return true;
+            if (d.inPaste) return false;
+            continue;
+        }
+        if (!DropTail(d)) return false;
+        if (d.inPaste || d.discard != Discard::None) continue;
+        if (s.empty()) return false;
+
         // Sequences terminfo names: the longest that matches, unless the
         // bytes may still become a longer one.
         size_t bestLen = 0;
@@ -530,15 +673,28 @@ bool NextKey(KeyDecoder& d, bool escTimedOut, uint16_t& code) {
             }
         }
         if (r.kind == Result::Incomplete) return false;
+        if (escTimedOut && r.kind == Result::Key && r.len == s.size()) {
+            // The wait ran out on a sequence's start: what comes next may
+            // be its rest.
+            Tail t = s == "\x1b" ? Tail::AfterEsc : s == "\x1b[" ? Tail::AfterCsi : s == "\x1bO" ? Tail::AfterSs3
+                                                                                             : Tail::None;
+            if (t != Tail::None) {
+                d.tail = t;
+                d.tailUntilMs = d.lastByteMs + kTailWindowMs;
+            }
+        }
         s.erase(0, std::max<size_t>(r.len, 1));
+        if (r.kind == Result::PasteStart) {
+            d.inPaste = true;
+            continue;
+        }
         if (r.discard != Discard::None) {
             d.discard = r.discard;
-            if (!discardRest()) return false;
+            continue;
         }
         if (r.kind == Result::Key && r.code != 0) {
             code = r.code;
             return true;
         }
     }
-    return false;
 }

@@ -45,6 +45,13 @@
 //   seen running across the screen when the terminal shows a frame half
 //   done) and shown again at its place; small frames, which a terminal takes
 //   in one read, leave it alone.
+//
+// * A terminal of exactly 24 rows (the default of most terminals and SSH
+//   clients) shows the grid without its row 24: every screen keeps only the
+//   background and the lowest shadows there, so rows 1-23 stay where they
+//   are and the status line (row 25) becomes terminal row 24. A cursor on
+//   the row left out is hidden rather than shown on a row it does not
+//   belong to. Fewer rows, or fewer than 80 columns, get the message.
 #include "platform/term_output.h"
 
 #include <algorithm>
@@ -60,7 +67,9 @@ namespace {
 constexpr std::string_view kHide = "\x1b[?25l";
 constexpr std::string_view kShow = "\x1b[?25h";
 constexpr std::string_view kClear = "\x1b[0m\x1b[2J";
-constexpr std::string_view kTooSmallMessage = "DAXOR needs a terminal of at least 80 x 25";
+constexpr std::string_view kTooSmallMessage = "DAXOR needs a terminal of at least 80 x 24";
+// The grid row a 24-row terminal does without.
+constexpr int kLeftOutRow = 24;
 // Frames whose cells take more bytes than this are drawn with the cursor hidden.
 constexpr size_t kHideWhileDrawingBytes = 256;
 constexpr int kRowBytes = kScreenCols * 2;
@@ -133,16 +142,25 @@ Style MakeStyle(ColorDepth depth, uint8_t attr) {
     Style s;
     switch (depth) {
         case ColorDepth::None: {
-            // Monochrome. DOS screens are built on a black or blue ground;
-            // every other background marks something (menu and highlight
-            // bars, message boxes, the filled part of a progress bar), and a
-            // background lighter than the text is a "dark on light" bar.
-            // Both become reverse video, which also shows on blank cells.
-            // A bright foreground is bold; dark grey (the shadow, 0x08) is
-            // dim, which terminals without it show as normal. So:
+            // Monochrome has bold, dim and reverse to tell apart what colour
+            // told apart, and the screens set attributes against each other
+            // in pairs: the list's cursor row 0x3B against the other rows
+            // 0x1F, the pick list's highlight 0x3B against its other items
+            // 0x4F inside a red box, a field's highlighted text 0x3B or 0x39
+            // against the values around it in 0x1B or 0x1F. The highlights
+            // are on light grounds (cyan, grey), the boxes on dark ones
+            // (blue, red, magenta) whose frames already show where they are.
+            // So a light background becomes reverse video, as does one that
+            // is lighter than its text (a "dark on light" bar); black, blue,
+            // red and magenta grounds stay plain. Giving the red and magenta
+            // boxes reverse as well would make the pick list's items and its
+            // highlight the same reverse bold. A bright foreground is bold;
+            // dark grey (the shadow, 0x08, and box edges) is dim, which
+            // terminals without it show as normal. So:
             //   0x07 plain, 0x0F bold, 0x08 dim, 0x17 plain, 0x1F bold,
-            //   0x70 reverse, 0x4F reverse bold, 0x43 reverse, 0x0B bold.
-            s.rev = bg != 0 && (bg != 1 || Luma(bg) > Luma(fg));
+            //   0x3B reverse bold, 0x70 reverse, 0x4F bold, 0x43 plain.
+            constexpr int kLightGround = 85;  // dark grey and everything lighter
+            s.rev = Luma(bg) >= kLightGround || Luma(bg) > Luma(fg);
             s.bold = fg >= 9;
             s.dim = fg == 8 && !s.rev;
             break;
@@ -306,17 +324,22 @@ struct Frame {
     std::string& out;
     const Palette& pal;
     const uint8_t* grid;
-    int row, col;  // the terminal's cursor, 1-based; -1 unknown
-    int styleId;   // Palette::id of the terminal's SGR state; -1 unknown
-    int attr;      // the attribute last selected, -1 none
+    bool shortLayout;  // a 24-row terminal: grid row 24 left out
+    int row, col;      // the terminal's cursor, 1-based; -1 unknown
+    int styleId;       // Palette::id of the terminal's SGR state; -1 unknown
+    int attr;          // the attribute last selected, -1 none
 
+    // The grid row that terminal row r shows.
+    int GridRow(int r) const { return shortLayout && r >= kLeftOutRow ? r + 1 : r; }
+
+    // Moves the terminal's cursor to its row r, column c.
     void MoveTo(int r, int c) {
         if (row == r && col == c) return;
         if (row == r && col > 0) {
             const size_t chaLen = c == 1 ? 3 : 3 + Digits(c);
             if (c > col && static_cast<size_t>(c - col) < chaLen && styleId >= 0 &&
-                ResendIsShorter(r, col, c, chaLen)) {
-                const uint8_t* cell = grid + (r - 1) * kRowBytes;
+                ResendIsShorter(GridRow(r), col, c, chaLen)) {
+                const uint8_t* cell = grid + (GridRow(r) - 1) * kRowBytes;
                 for (int k = col; k < c; ++k) out += Cp437ToUtf8(cell[(k - 1) * 2]);
                 col = c;
                 return;
@@ -340,11 +363,11 @@ struct Frame {
         col = c;
     }
 
-    // Whether re-sending the (unchanged) cells from..to-1 of row r is shorter
-    // than a move of moveLen bytes; only cells already in the current SGR
-    // state's rendering qualify.
-    bool ResendIsShorter(int r, int from, int to, size_t moveLen) const {
-        const uint8_t* cell = grid + (r - 1) * kRowBytes;
+    // Whether re-sending the (unchanged) cells from..to-1 of grid row g is
+    // shorter than a move of moveLen bytes; only cells already in the
+    // current SGR state's rendering qualify.
+    bool ResendIsShorter(int g, int from, int to, size_t moveLen) const {
+        const uint8_t* cell = grid + (g - 1) * kRowBytes;
         size_t bytes = 0;
         for (int k = from; k < to; ++k) {
             if (pal.id[cell[(k - 1) * 2 + 1]] != styleId) return false;
@@ -362,9 +385,9 @@ struct Frame {
         attr = a;
     }
 
-    // Sends the cell at (r, c), where the cursor is.
+    // Sends the cell at terminal row r, column c, where the cursor is.
     void Put(int r, int c) {
-        const uint8_t* cell = grid + (r - 1) * kRowBytes + (c - 1) * 2;
+        const uint8_t* cell = grid + (GridRow(r) - 1) * kRowBytes + (c - 1) * 2;
         Select(cell[1]);
         out += Cp437ToUtf8(cell[0]);
         if (c < kScreenCols) {
@@ -377,6 +400,13 @@ struct Frame {
         }
     }
 };
+
+bool SizeKnown(const OutputState& st) { return st.termRows > 0 && st.termCols > 0; }
+
+// Exactly 24 rows: the grid without its row 24.
+bool ShortLayout(const OutputState& st) {
+    return SizeKnown(st) && st.termRows == kScreenRows - 1 && st.termCols >= kScreenCols;
+}
 
 bool MayBeVisible(const OutputState& st) { return !st.lookKnown || st.look != CursorLook::Hidden; }
 
@@ -412,12 +442,15 @@ std::string AttrSgrParams(ColorDepth depth, uint8_t attr) {
     return s;
 }
 
-void AppendFrame(std::string& out, OutputState& st, const TermCaps& caps, const uint8_t* grid,
-                 int cursorRow, int cursorCol, CursorLook look) {
+bool ProgramScreenShown(const OutputState& st) {
     // A size of 0 is what TIOCGWINSZ reports when it does not know; such a
     // terminal is assumed to be big enough rather than shown a message.
-    const bool sizeKnown = st.termRows > 0 && st.termCols > 0;
-    if (sizeKnown && (st.termRows < kScreenRows || st.termCols < kScreenCols)) {
+    return !SizeKnown(st) || (st.termRows >= kScreenRows - 1 && st.termCols >= kScreenCols);
+}
+
+void AppendFrame(std::string& out, OutputState& st, const TermCaps& caps, const uint8_t* grid,
+                 int cursorRow, int cursorCol, CursorLook look) {
+    if (!ProgramScreenShown(st)) {
         ShowTooSmall(out, st);
         return;
     }
@@ -429,11 +462,18 @@ void AppendFrame(std::string& out, OutputState& st, const TermCaps& caps, const 
         st.shown.assign(kScreenBytes, 0);
         st.valid = false;
     }
+    // What the terminal shows was laid out for another height: the rows
+    // below 23 sit elsewhere now.
+    const bool shortLayout = ShortLayout(st);
+    if (st.shortLayout != shortLayout) {
+        st.shortLayout = shortLayout;
+        st.valid = false;
+    }
 
     const Palette& pal = PaletteFor(caps.depth);
     const bool full = !st.valid;
     const size_t frameStart = out.size();
-    Frame f{out, pal, grid, st.cursorRow, st.cursorCol, -1, -1};
+    Frame f{out, pal, grid, shortLayout, st.cursorRow, st.cursorCol, -1, -1};
     if (st.sgrAttr >= 0 && st.sgrAttr < 256) {
         f.attr = st.sgrAttr;
         f.styleId = pal.id[st.sgrAttr];
@@ -447,17 +487,24 @@ void AppendFrame(std::string& out, OutputState& st, const TermCaps& caps, const 
 
     uint8_t* shown = st.shown.data();
     for (int r = 0; r < kScreenRows; ++r) {
+        if (shortLayout && r + 1 == kLeftOutRow) continue;
+        const int termRow = shortLayout && r + 1 > kLeftOutRow ? r : r + 1;
         const uint8_t* g = grid + r * kRowBytes;
         uint8_t* s = shown + r * kRowBytes;
         if (!full && std::memcmp(g, s, kRowBytes) == 0) continue;
         for (int c = 0; c < kScreenCols; ++c) {
             if (!full && g[2 * c] == s[2 * c] && g[2 * c + 1] == s[2 * c + 1]) continue;
-            f.MoveTo(r + 1, c + 1);
-            f.Put(r + 1, c + 1);
+            f.MoveTo(termRow, c + 1);
+            f.Put(termRow, c + 1);
             s[2 * c] = g[2 * c];
             s[2 * c + 1] = g[2 * c + 1];
         }
     }
+
+    // A cursor on the row left out has no place on the terminal.
+    cursorRow = std::clamp(cursorRow, 1, kScreenRows);
+    cursorCol = std::clamp(cursorCol, 1, kScreenCols);
+    if (shortLayout && cursorRow == kLeftOutRow) look = CursorLook::Hidden;
 
     const bool drew = out.size() > frameStart;
     const bool hideFirst = drew && MayBeVisible(st) &&
@@ -465,7 +512,8 @@ void AppendFrame(std::string& out, OutputState& st, const TermCaps& caps, const 
                             out.size() - frameStart > kHideWhileDrawingBytes);
     if (hideFirst) out.insert(frameStart, kHide);
 
-    f.MoveTo(std::clamp(cursorRow, 1, kScreenRows), std::clamp(cursorCol, 1, kScreenCols));
+    if (!(shortLayout && cursorRow == kLeftOutRow))
+        f.MoveTo(shortLayout && cursorRow > kLeftOutRow ? cursorRow - 1 : cursorRow, cursorCol);
 
     // The look: visibility, then the shape if it differs from the one set.
     const bool hiddenNow = hideFirst || (st.lookKnown && st.look == CursorLook::Hidden);
@@ -495,6 +543,7 @@ void InvalidateOutput(OutputState& st, int termRows, int termCols) {
     st.cursorRow = st.cursorCol = -1;
     st.lookKnown = false;
     st.tooSmallShown = false;  // the terminal may show anything now
+    st.shortLayout = false;
 }
 
 std::string ResetSequence(const TermCaps& caps) {

@@ -37,14 +37,23 @@ struct OutputState {
     CursorLook look = CursorLook::Normal;
     bool lookKnown = false;
     bool tooSmallShown = false;      // the "needs a terminal of at least" message is up
+    bool shortLayout = false;        // shown is laid out for 24 rows (grid row 24 left out)
 };
 
 // Appends to out the bytes that bring the terminal from st to showing grid
 // with the cursor at (cursorRow, cursorCol) and the given look, and updates
-// st. A terminal smaller than 80 x 25 gets a centred message instead; a
-// larger one shows the screen in its top-left corner with the rest cleared.
+// st. A terminal of exactly 24 rows shows the grid without its row 24 (the
+// status line, row 25, on terminal row 24; a cursor on row 24 is hidden).
+// One with fewer rows or fewer than 80 columns gets a centred message
+// instead; a larger one shows the screen in its top-left corner with the
+// rest cleared.
 void AppendFrame(std::string& out, OutputState& st, const TermCaps& caps, const uint8_t* grid,
                  int cursorRow, int cursorCol, CursorLook look);
+
+// Whether the terminal's size (st.termRows, st.termCols) lets the program's
+// screen be shown, rather than the message that the terminal is too small.
+// While it does not, what the operator types is typed blind.
+bool ProgramScreenShown(const OutputState& st);
 
 // Forget what the terminal shows (after a resize, a resume, or a write that
 // may not have arrived), so that the next frame repaints everything.

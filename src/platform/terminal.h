@@ -22,7 +22,9 @@ void TerminalPresent(const uint8_t* grid, int cursorRow, int cursorCol, CursorLo
 
 // Waits up to timeoutMs milliseconds (-1: until something arrives) for
 // input and appends every complete key decoded to keys. Window-size changes
-// and resumes after Ctrl+Z are handled inside (the next present redraws all).
+// and resumes after Ctrl+Z are handled inside (the screen is redrawn before
+// any later key is taken). Keys that arrive while the terminal is too small
+// to show the program's screen are thrown away with a bell.
 void TerminalReadKeys(int timeoutMs, std::deque<uint16_t>& keys);
 
 void TerminalBell();

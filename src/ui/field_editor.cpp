@@ -168,7 +168,18 @@ void Type(Field& f, char c) {
     WriteChar(Shown(f, c));
 }
 
+// While a field is open, pasted characters and those code page 437 lacks
+// reach it; they never reach the reader that follows.
+struct TextEntryScope {
+    bool was = SetTextEntry(true);
+    ~TextEntryScope() { SetTextEntry(was); }
+    TextEntryScope() = default;
+    TextEntryScope(const TextEntryScope&) = delete;
+    TextEntryScope& operator=(const TextEntryScope&) = delete;
+};
+
 void RunField(Field& f, uint8_t initialAttr) {
+    TextEntryScope textEntry;
     UnderlineCursor();
     insertMode = true;
     f.firstKey = true;
@@ -194,11 +205,20 @@ void RunField(Field& f, uint8_t initialAttr) {
             continue;
         }
         switch (ch) {
-            case 0:
+            case 0: {
+                const uint8_t scan = ReadKey();
+                if (scan == key::Untypeable >> 8) {
+                    // A character no field can hold, refused like any other:
+                    // no highlight lost, and the keys after it (the rest of a
+                    // paste) are still typed.
+                    Beep();
+                    break;
+                }
                 LeaveFirstKey(f);
-                done = HandleExtendedKey(f, ReadKey());
+                done = HandleExtendedKey(f, scan);
                 FlushKeys();
                 break;
+            }
             case 8: Backspace(f); break;
             case 9:
                 EditExit = 9;

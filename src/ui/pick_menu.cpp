@@ -56,12 +56,19 @@ void PickMenu(MenuRec menu, uint8_t& selection, bool allowCancel) {
         selection = 0;
         return;
     }
+    // A text cursor left on the list (the field editor's, which opened it)
+    // would read as a second highlight: it is hidden while the list is open
+    // and given back as it was.
+    const uint8_t cursorStart = HardwareCursorStart();
+    const uint8_t cursorEnd = HardwareCursorEnd();
+    SetCursorShape(0);
+
     if (selection == 0 || selection > count) selection = 1;
     for (int i = 1; i <= count; ++i) DrawMenuItem(menu, i, false);
     DrawMenuItem(menu, selection, true);
     uint8_t highlighted = selection;
 
-    for (;;) {
+    for (bool done = false; !done;) {
         bool chosenByHotKey = false;
         const uint8_t ch = ReadKey();
         if (ch == 0) {
@@ -69,10 +76,10 @@ void PickMenu(MenuRec menu, uint8_t& selection, bool allowCancel) {
         } else if (ch == 27 || ch == 9) {
             if (allowCancel) {
                 selection = 0;
-                return;
+                break;
             }
         } else if (ch == 13) {
-            return;
+            break;
         } else if (menu.hotKeysOn) {
             const uint8_t match = FindHotKey(menu, static_cast<char>(ch));
             if (match != 0) {
@@ -84,8 +91,9 @@ void PickMenu(MenuRec menu, uint8_t& selection, bool allowCancel) {
             DrawMenuItem(menu, selection, true);
             highlighted = selection;
         }
-        if (chosenByHotKey) return;
+        done = chosenByHotKey;
     }
+    SetCursorLines(cursorStart, cursorEnd);
 }
 
 void DrawMenuItem(const MenuRec& menu, int i, bool highlighted) {
@@ -104,11 +112,12 @@ uint8_t FindHotKey(const MenuRec& menu, char key) {
 }
 
 void WriteMenuText(int col, int row, uint8_t attr, std::string_view text) {
-    // Read at every call: the mode and width are the platform's, not ours.
-    // A terminal needs no wait for the display retrace, so the cells go in
-    // at once.
+    // Read at every call: the width is the platform's, not ours. A terminal
+    // is always a colour screen (monochrome is the output writer's own
+    // rendering) and needs no wait for the display retrace, so the cells go
+    // into the colour buffer at once.
     const long width = CurrentTextColumns();
-    uint8_t* buffer = CurrentVideoMode() == 7 ? screenBuffer : colorBuffer;
+    uint8_t* buffer = colorBuffer;
     const long first = static_cast<long>(row) * width + col;
     constexpr long kCells = static_cast<long>(kScreenRows) * kScreenCols;
     for (size_t i = 0; i < text.size(); ++i) {

@@ -31,7 +31,8 @@ void SetMenuItem(MenuRec& menu, int i, std::string_view text);
 // On entry selection is the item to highlight first (0 or one beyond
 // itemCount means 1); on return the chosen item, or 0 when the operator
 // cancelled with Esc or Tab (only if allowCancel). The items stay drawn as
-// they were; the caller puts the screen back.
+// they were; the caller puts the screen back. The text cursor is hidden
+// while the list is open and has its shape back on return.
 void PickMenu(MenuRec menu, uint8_t& selection, bool allowCancel);
 
 void DrawMenuItem(const MenuRec& menu, int i, bool highlighted);

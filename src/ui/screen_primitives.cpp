@@ -36,8 +36,6 @@ int HexValue(char c) {
     return c - 'a' + 10;
 }
 
-bool IsMonochrome() { return CurrentVideoMode() == 7; }
-
 }  // namespace
 
 void PutText(std::string_view text, int row, int col, uint8_t attr) {
@@ -120,12 +118,11 @@ void SetCursorShape(int mode) {
 
 void SetCursorLines(uint8_t start, uint8_t end) { SetHardwareCursorLines(start, end); }
 
-void BlockCursor() { SetCursorLines(1, IsMonochrome() ? 12 : 7); }
+// A terminal is always a colour screen with an 8-line cell; the monochrome
+// adapter's 14-line cell (block 1..12, underline 11..12) never occurs.
+void BlockCursor() { SetCursorLines(1, 7); }
 
-void UnderlineCursor() {
-    if (IsMonochrome()) SetCursorLines(11, 12);
-    else SetCursorLines(6, 7);
-}
+void UnderlineCursor() { SetCursorLines(6, 7); }
 
 void SetOverwriteMode(bool overwrite) {
     insertMode = !overwrite;

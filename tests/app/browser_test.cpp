@@ -13,6 +13,7 @@
 
 #include "platform/keyboard.h"
 #include "support/board_test.h"
+#include "support/decoded_keys.h"
 #include "support/program_runner.h"
 
 namespace fs = std::filesystem;
@@ -250,6 +251,27 @@ TEST_F(Browser, DeleteAsksFirst) {
     const RunResult r = Run({'d', 0x316E});
     EXPECT_EQ(r.frames.size(), 4u);
     EXPECT_EQ(FrameText(r.frames.at(1), 11, 15, 67), "Do you really wish to delete the taged area(s)? (Y,n)");
+}
+
+TEST_F(Browser, APasteDoesNothingHereAndTypesIntoTheDescriptionField) {
+    Make(8);
+    const auto before = ReadAll(board.dataDir / "FAREAS.DAT");
+    // Typed, these would delete the area ("d", then "e" as the answer), open
+    // the editor (Enter) and tag (Space).
+    RunResult r = RunProgramWith(work, {PastedText("d\r\ne \r"), {key::Esc}, {0x316E}});
+    EXPECT_EQ(r.exitCode, 0);
+    ASSERT_EQ(r.frames.size(), 3u) << "a question or an editor came up";
+    EXPECT_EQ(r.frames[1], r.frames[0]);
+    EXPECT_EQ(r.bells, 0);
+    EXPECT_EQ(WorkCopy(), before);
+
+    r = RunProgramWith(work, {{'e'}, PastedText("ab\r\ncd"), {key::Enter}, {key::Esc}, {0x316E}});
+    EXPECT_EQ(r.exitCode, 0);
+    AreaRecord rec;
+    const auto after = WorkCopy();
+    ASSERT_GE(after.size(), sizeof rec);
+    std::memcpy(&rec, after.data(), sizeof rec);
+    EXPECT_EQ(Text(rec.description), "abcd");
 }
 
 }  // namespace

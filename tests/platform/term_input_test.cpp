@@ -11,6 +11,12 @@ namespace {
 
 using Keys = std::vector<uint16_t>;
 
+// Bytes arriving at ms on the back end's clock; by default together with the
+// bytes before them.
+void Feed(KeyDecoder& d, const std::string& bytes, int64_t ms = -1) {
+    FeedBytes(d, bytes.data(), bytes.size(), ms < 0 ? d.lastByteMs : ms);
+}
+
 // Takes every key that is complete without waiting.
 void Drain(KeyDecoder& d, bool timedOut, Keys& out) {
     uint16_t code = 0;
@@ -20,7 +26,7 @@ void Drain(KeyDecoder& d, bool timedOut, Keys& out) {
 // All bytes at once, then what the Esc wait would give.
 Keys Decode(const std::string& bytes, KeyDecoder d = {}) {
     Keys out;
-    FeedBytes(d, bytes.data(), bytes.size());
+    Feed(d, bytes);
     Drain(d, false, out);
     Drain(d, true, out);
     return out;
@@ -30,7 +36,7 @@ Keys Decode(const std::string& bytes, KeyDecoder d = {}) {
 Keys DecodeSplit(const std::string& bytes, KeyDecoder d = {}) {
     Keys out;
     for (char c : bytes) {
-        FeedBytes(d, &c, 1);
+        Feed(d, std::string(1, c));
         Drain(d, false, out);
     }
     Drain(d, true, out);
@@ -180,9 +186,9 @@ TEST(TermInput, SplitFeedingGivesTheSameKeys) {
     for (size_t cut = 1; cut < mixed.size(); ++cut) {
         KeyDecoder d;
         Keys out;
-        FeedBytes(d, mixed.data(), cut);
+        Feed(d, mixed.substr(0, cut));
         Drain(d, false, out);
-        FeedBytes(d, mixed.data() + cut, mixed.size() - cut);
+        Feed(d, mixed.substr(cut));
         Drain(d, false, out);
         Drain(d, true, out);
         EXPECT_EQ(Hex(out), Hex(whole)) << "cut at " << cut;
@@ -195,7 +201,7 @@ TEST(TermInput, SeveralKeysInOneFeed) {
     // A complete Esc sequence followed by a lone Esc: the sequence comes at
     // once, the Esc only after the wait.
     KeyDecoder d;
-    FeedBytes(d, "\x1b[B\x1b", 4);
+    Feed(d, "\x1b[B\x1b");
     Keys out;
     Drain(d, false, out);
     EXPECT_EQ(Hex(out), Hex({key::Down}));
@@ -205,7 +211,7 @@ TEST(TermInput, SeveralKeysInOneFeed) {
 
 TEST(TermInput, LoneEscOnlyAfterTheWait) {
     KeyDecoder d;
-    FeedBytes(d, "\x1b", 1);
+    Feed(d, "\x1b");
     uint16_t code = 0;
     EXPECT_FALSE(NextKey(d, false, code));
     EXPECT_EQ(d.pending, "\x1b");
@@ -217,7 +223,7 @@ TEST(TermInput, LoneEscOnlyAfterTheWait) {
     // Sequence prefixes wait too.
     for (const char* prefix : {"\x1b[", "\x1bO", "\x1b[1", "\x1b[1;5", "\x1b[[", "\x1b\x1b", "\x1b\x1b["}) {
         KeyDecoder p;
-        FeedBytes(p, prefix, std::char_traits<char>::length(prefix));
+        Feed(p, prefix);
         EXPECT_FALSE(NextKey(p, false, code)) << testing::PrintToString(std::string(prefix));
     }
     // Two Escs in one read are two Escs.
@@ -231,11 +237,11 @@ TEST(TermInput, SequencePastItsIntroducerWaitsForItsEnd) {
     // A slow link cut Ctrl+Left after the modifier: nothing leaks, even
     // after the Esc wait, and the rest completes the key.
     KeyDecoder d;
-    FeedBytes(d, "\x1b[1;5", 5);
+    Feed(d, "\x1b[1;5");
     uint16_t code = 0;
     EXPECT_FALSE(NextKey(d, false, code));
     EXPECT_FALSE(NextKey(d, true, code));
-    FeedBytes(d, "D", 1);
+    Feed(d, "D");
     EXPECT_TRUE(NextKey(d, false, code));
     EXPECT_EQ(code, 0x7300);
     // A control byte ends a broken sequence; the byte is a key of its own.
@@ -267,7 +273,7 @@ TEST(TermInput, AltKeys) {
 }
 
 TEST(TermInput, UnknownSequencesAreSwallowed) {
-    for (const char* seq : {"\x1b[99~", "\x1b[?1;2c", "\x1b[200~", "\x1b[201~", "\x1b[I", "\x1b[O", "\x1b[1;5X",
+    for (const char* seq : {"\x1b[99~", "\x1b[?1;2c", "\x1b[201~", "\x1b[I", "\x1b[O", "\x1b[1;5X",
                             "\x1b[>0;95;0c", "\x1bOz", "\x1b[[Z", "\x1b[2 q", "\x1b[1;2;3;4;5;6m"}) {
         std::string bytes = std::string(seq) + "a";
         EXPECT_EQ(Hex(Decode(bytes)), Hex({0x1E61})) << testing::PrintToString(bytes);
@@ -276,12 +282,12 @@ TEST(TermInput, UnknownSequencesAreSwallowed) {
     // Parameters that never end are dropped once they are long.
     KeyDecoder d;
     std::string longOne = "\x1b[" + std::string(100, '1');
-    FeedBytes(d, longOne.data(), longOne.size());
+    Feed(d, longOne);
     Keys out;
     Drain(d, true, out);
     EXPECT_TRUE(out.empty());
     EXPECT_TRUE(d.pending.empty());
-    FeedBytes(d, "x", 1);
+    Feed(d, "x");
     Drain(d, false, out);
     EXPECT_EQ(Hex(out), Hex({0x2D78}));
 
@@ -314,19 +320,153 @@ TEST(TermInput, Utf8BecomesCodePage437) {
     EXPECT_EQ(Hex(Decode("\xc3\xbc\xc3\x9f")), Hex({0x0081, 0x00E1}));  // ü ß
     EXPECT_EQ(Hex(Decode("\xe2\x96\x91")), Hex({0x00B0}));           // ░
     EXPECT_EQ(Hex(DecodeSplit("\xc3\xa9")), Hex({0x0082}));
-    // Not in code page 437, or malformed: ignored.
-    EXPECT_EQ(Hex(Decode("\xe2\x82\xac" "a")), Hex({0x1E61}));       // €
-    EXPECT_EQ(Hex(Decode("\xf0\x9f\x98\x80" "a")), Hex({0x1E61}));   // an emoji
-    EXPECT_EQ(Hex(Decode("\xa9\xff\xc0\x80" "a")), Hex({0x1E61}));
-    EXPECT_EQ(Hex(Decode("\xc3" "a")), Hex({0x1E61}));
+    // Not in code page 437: a key of its own that a field refuses with a beep.
+    EXPECT_EQ(Hex(Decode("\xe2\x82\xac" "a")), Hex({key::Untypeable, 0x1E61}));      // €
+    EXPECT_EQ(Hex(Decode("\xf0\x9f\x98\x80" "a")), Hex({key::Untypeable, 0x1E61}));  // an emoji
+    EXPECT_EQ(Hex(Decode("\x1b[8364u")), Hex({key::Untypeable}));                       // € as kitty sends it
+    // Bytes that are no UTF-8 are 8-bit meta keys (Alt with the low seven
+    // bits), never characters.
+    EXPECT_EQ(Hex(Decode("\xa9\xff\xc0\x80" "a")), Hex({kIgnoredKey, 0x0E00, kIgnoredKey, kIgnoredKey, 0x1E61}));
+    EXPECT_EQ(Hex(Decode("\xc3" "a")), Hex({0x2E00, 0x1E61}));
     // A cut-short character waits even after the Esc wait.
     KeyDecoder d;
-    FeedBytes(d, "\xc3", 1);
+    Feed(d, "\xc3");
     uint16_t code = 0;
     EXPECT_FALSE(NextKey(d, true, code));
-    FeedBytes(d, "\xa9", 1);
+    Feed(d, "\xa9");
     EXPECT_TRUE(NextKey(d, false, code));
     EXPECT_EQ(code, 0x0082);
+}
+
+// Byte strings and the keys they give, in one read and one byte per read.
+struct Sequence {
+    std::string bytes;
+    Keys keys;
+};
+
+void ExpectSequences(const char* what, const std::vector<Sequence>& table) {
+    for (const Sequence& c : table) {
+        EXPECT_EQ(Hex(Decode(c.bytes)), Hex(c.keys)) << what << ": " << testing::PrintToString(c.bytes);
+        EXPECT_EQ(Hex(DecodeSplit(c.bytes)), Hex(c.keys)) << what << " split: " << testing::PrintToString(c.bytes);
+    }
+}
+
+// Bytes as the back end reads them, at ms on its clock.
+struct Arrival {
+    std::string bytes;
+    int64_t ms;
+};
+
+// What the back end hands on with an Esc wait of waitMs: after each read the
+// keys that are complete, and when the next read is more than the wait away
+// (or none comes), what the end of the wait gives.
+Keys Arrive(const std::vector<Arrival>& arrivals, int64_t waitMs) {
+    KeyDecoder d;
+    Keys out;
+    for (size_t i = 0; i < arrivals.size(); ++i) {
+        Feed(d, arrivals[i].bytes, arrivals[i].ms);
+        Drain(d, false, out);
+        if (i + 1 == arrivals.size() || arrivals[i + 1].ms - arrivals[i].ms > waitMs) Drain(d, true, out);
+    }
+    return out;
+}
+
+struct TimedCase {
+    const char* name;
+    std::vector<Arrival> arrivals;
+    int64_t waitMs;
+    Keys keys;
+};
+
+void ExpectTimed(const std::vector<TimedCase>& table) {
+    for (const TimedCase& c : table) EXPECT_EQ(Hex(Arrive(c.arrivals, c.waitMs)), Hex(c.keys)) << c.name;
+}
+
+TEST(TermInput, TheRestOfAKeyWhoseEscWasGivenUpOnIsDropped) {
+    const int64_t late = kTailWindowMs + 1;
+    const uint16_t bracket = KeyCodeForChar('[');
+    ExpectTimed({
+        {"Down byte by byte, 30 ms apart", {{"\x1b", 0}, {"[", 30}, {"B", 60}}, 20, {key::Esc}},
+        {"the same within the wait", {{"\x1b", 0}, {"[", 30}, {"B", 60}}, 100, {key::Down}},
+        {"the rest in one read", {{"\x1b", 0}, {"[B", 30}}, 20, {key::Esc}},
+        {"SS3", {{"\x1b", 0}, {"OP", 40}}, 20, {key::Esc}},
+        {"cut after the introducer", {{"\x1b[", 0}, {"B", 50}}, 20, {static_cast<uint16_t>(AltScanCode('[') << 8)}},
+        {"cut after the introducer, SS3", {{"\x1bO", 0}, {"P", 50}}, 20, {static_cast<uint16_t>(AltScanCode('O') << 8)}},
+        {"cut again after the modifier", {{"\x1b", 0}, {"[1;5", 30}, {"D", 60}}, 20, {key::Esc}},
+        {"the Linux console's F1", {{"\x1b", 0}, {"[[A", 30}}, 20, {key::Esc}},
+        {"keys typed after the rest", {{"\x1b", 0}, {"[Bxy", 30}}, 20, {key::Esc, KeyCodeForChar('x'), KeyCodeForChar('y')}},
+        {"two Escs, then the rest", {{"\x1b\x1b", 0}, {"[B", 30}}, 20, {key::Esc, key::Esc}},
+        {"a whole sequence is no rest", {{"\x1b", 0}, {"\x1b[B", 30}}, 20, {key::Esc, key::Down}},
+        {"other bytes are keys", {{"\x1b", 0}, {"x[", 30}}, 20, {key::Esc, KeyCodeForChar('x'), bracket}},
+        {"[ typed long after", {{"\x1b", 0}, {"[", late}}, 20, {key::Esc, bracket}},
+        {"O typed long after", {{"\x1b", 0}, {"OP", late}}, 20, {key::Esc, KeyCodeForChar('O'), KeyCodeForChar('P')}},
+        {"a rest that never ends goes", {{"\x1b", 0}, {"[1", 30}, {"x", 30 + late}}, 20, {key::Esc, KeyCodeForChar('x')}},
+        {"the window follows the bytes", {{"\x1b", 0}, {"[", 400}, {"1;5", 800}, {"C", 1200}}, 20, {key::Esc}},
+        {"a mouse report", {{"\x1b", 0}, {"[M !!", 30}}, 20, {key::Esc}},
+        {"a paste", {{"\x1b", 0}, {"[200~ab\r\x1b[201~", 30}}, 20, {key::Esc, PastedKey('a'), PastedKey('b')}},
+    });
+}
+
+TEST(TermInput, APasteGivesItsPrintableCharactersAsPasted) {
+    const Keys abcd = {PastedKey('a'), PastedKey('b'), PastedKey('c'), PastedKey('d')};
+    ExpectSequences("paste", {
+        {"\x1b[200~ab\r\ncd\x1b[201~", abcd},
+        {"\x1b[200~x\ty\x03\x19\x7f\x08\x1b[201~z", {PastedKey('x'), PastedKey('y'), KeyCodeForChar('z')}},
+        // é, €, a C1 control, a byte that is no UTF-8
+        {"\x1b[200~\xc3\xa9\xe2\x82\xac\xc2\x85\xb1!\x1b[201~", {PastedKey(0x82), key::Untypeable, PastedKey('!')}},
+        // Sequences inside a paste are text; only the end mark ends it.
+        {"\x1b[200~\x1b[A\x1b[20x\x1b[201~", {PastedKey('['), PastedKey('A'), PastedKey('['), PastedKey('2'),
+                                                PastedKey('0'), PastedKey('x')}},
+        {"\x1b[200~q\x1b[201~\x1b[B", {PastedKey('q'), key::Down}},
+        {"\x1b[200~\x1b[201~\r", {key::Enter}},
+        {"\x1b\x1b[200~a\x1b[201~", {key::Esc, PastedKey('a')}},
+        {"\x1b[201~a", {KeyCodeForChar('a')}},  // an end without a start
+    });
+    ExpectTimed({
+        {"the end mark cut by the Esc wait", {{"\x1b[200~ab\x1b[20", 0}, {"1~c", 50}}, 20,
+         {PastedKey('a'), PastedKey('b'), KeyCodeForChar('c')}},
+        {"a pause inside a paste", {{"\x1b[200~ab", 0}, {"c\x1b[201~d", kPasteIdleMs}}, 20,
+         {PastedKey('a'), PastedKey('b'), PastedKey('c'), KeyCodeForChar('d')}},
+        {"a lost end mark", {{"\x1b[200~ab", 0}, {"c", kPasteIdleMs + 1}}, 20,
+         {PastedKey('a'), PastedKey('b'), KeyCodeForChar('c')}},
+    });
+}
+
+TEST(TermInput, MouseAndFocusReportsAreDroppedWhole) {
+    const Keys a = {KeyCodeForChar('a')};
+    ExpectSequences("report", {
+        {"\x1b[M !!a", a},            // X10: button 0 at 1,1 (the button byte is a Space)
+        {"\x1b[M\x20\xc3\xa9" "a", a},    // raw coordinates that look like UTF-8
+        {"\x1b[M\x23\xff\xb1" "a", a},    // ... or like 8-bit meta keys
+        {"\x1b[M`\x80\x80" "a", a},       // wheel
+        {"\x1b[<0;12;5Ma", a},        // SGR press and release
+        {"\x1b[<0;12;5ma", a},
+        {"\x1b[<64;300;200Ma", a},
+        {"\x1b[32;12;5Ma", a},        // urxvt
+        {"\x1b[Ia", a},               // focus in and out
+        {"\x1b[Oa", a},
+        {"\x1b\x1b[M !!a", a},
+    });
+    ExpectTimed({{"X10 cut by the Esc wait", {{"\x1b[M", 0}, {" !", 50}, {"!a", 100}}, 20, a}});
+}
+
+TEST(TermInput, EightBitMetaKeysAreAltKeys) {
+    ExpectSequences("meta", {
+        {"\xb1", {key::F1}},   // Alt+1 with the high bit set
+        {"\xb0", {key::F10}},  // Alt+0
+        {"\xb2", {static_cast<uint16_t>(AltScanCode('2') << 8)}},
+        {"\xf8", {static_cast<uint16_t>(AltScanCode('x') << 8)}},
+        {"\xc1", {static_cast<uint16_t>(AltScanCode('A') << 8)}},
+        {"\xe9" "a", {static_cast<uint16_t>(AltScanCode('i') << 8), KeyCodeForChar('a')}},
+        {"\x8d", {0x1C00}},  // Alt+Enter
+        // The same as UTF-8 of the C1 controls.
+        {"\xc2\x8d", {0x1C00}},
+        {"\xc2\x89", {0xA500}},  // Alt+Tab
+        {"\xc2\x81", {static_cast<uint16_t>(AltScanCode('a') << 8)}},
+        // "±" and "°" as UTF-8 are text: code page 437 has them.
+        {"\xc2\xb1", {0x00F1}},
+        {"\xc2\xb0", {0x00F8}},
+    });
 }
 
 TEST(TermInput, TerminfoSequences) {

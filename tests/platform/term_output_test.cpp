@@ -183,13 +183,23 @@ OutputState Painted(const TermCaps& caps, const Grid& g, int rows = 25, int cols
     return st;
 }
 
+// The terminal row on which a grid row is shown: a 24-row terminal leaves
+// grid row 24 out (0) and shows row 25 on its last row.
+int TermRowOf(int gridRow, int termRows) {
+    if (termRows != 24) return gridRow;
+    return gridRow < 24 ? gridRow : gridRow == 24 ? 0 : 24;
+}
+
 void ExpectShows(Emu& emu, const Grid& g, ColorDepth depth) {
     ASSERT_FALSE(emu.scrolled);
+    std::vector<int> gridRowOf(emu.rows + 1, 0);
+    for (int gr = 1; gr <= kScreenRows; ++gr)
+        if (const int tr = TermRowOf(gr, emu.rows); tr > 0 && tr <= emu.rows) gridRowOf[tr] = gr;
     for (int r = 1; r <= emu.rows; ++r) {
         for (int c = 1; c <= emu.cols; ++c) {
             const Emu::Cell& cell = emu.At(r, c);
-            if (r <= kScreenRows && c <= kScreenCols) {
-                const uint8_t* p = g.data() + ((r - 1) * kScreenCols + c - 1) * 2;
+            if (gridRowOf[r] > 0 && c <= kScreenCols) {
+                const uint8_t* p = g.data() + ((gridRowOf[r] - 1) * kScreenCols + c - 1) * 2;
                 ASSERT_EQ(cell.ch, Cp437ToUnicode(p[0])) << "at " << r << "," << c;
                 ASSERT_EQ(cell.sgr, AttrSgrParams(depth, p[1])) << "at " << r << "," << c;
             } else {
@@ -293,7 +303,7 @@ TEST(TermOutput, SgrSendsOnlyTheChangedPartOrAResetWhenShorter) {
     const TermCaps mono = Caps(ColorDepth::None);
     st = Painted(mono, Grid(' ', 0x0F));
     Grid h(' ', 0x0F);
-    h.Set(1, 1, 'a', 0x4F);  // bold -> bold + reverse: only the 7
+    h.Set(1, 1, 'a', 0x3F);  // bold -> bold + reverse: only the 7
     h.Set(1, 2, 'b', 0x07);  // -> plain: a reset is shortest
     h.Set(1, 3, 'c', 0x17);  // renders like 0x07: nothing
     h.Set(1, 4, 'd', 0x08);  // -> dim
@@ -339,8 +349,11 @@ TEST(TermOutput, ColourMappingPerDepth) {
         {ColorDepth::None, 0x1F, "1"},
         {ColorDepth::None, 0x0F, "1"},
         {ColorDepth::None, 0x0B, "1"},
-        {ColorDepth::None, 0x43, "7"},
-        {ColorDepth::None, 0x4F, "1;7"},
+        {ColorDepth::None, 0x43, ""},
+        {ColorDepth::None, 0x4F, "1"},
+        {ColorDepth::None, 0x3B, "1;7"},
+        {ColorDepth::None, 0x38, "7"},
+        {ColorDepth::None, 0x40, "7"},
         {ColorDepth::None, 0x70, "7"},
         {ColorDepth::None, 0x10, "7"},
         {ColorDepth::None, 0x08, "2"},
@@ -369,12 +382,38 @@ TEST(TermOutput, FallbacksStayReadable) {
     }
 }
 
+// Every pair of attributes a screen sets against each other to show what is
+// selected stays apart in monochrome, where only bold, dim and reverse are
+// left to tell them.
+TEST(TermOutput, MonochromeKeepsEverySelectionApart) {
+    struct Pair {
+        uint8_t selected, other;
+        const char* where;
+    };
+    const Pair pairs[] = {
+        {0x3B, 0x1F, "browser: the cursor's row against the other rows; a flag being toggled against the labels"},
+        {0x39, 0x1F, "description edited in place: its highlighted text against the other rows"},
+        {0x17, 0x1F, "description edited in place: the text being typed against the other rows"},
+        {0x3B, 0x4F, "pick list: the highlighted archiver against the others"},
+        {0x3B, 0x4C, "pick list: the highlighted archiver against its box"},
+        {0x3B, 0x1B, "editors: a field's highlighted text, or a toggle, against the other values"},
+        {0x17, 0x1B, "editors: the text being typed against the other values"},
+        {0x3B, 0x17, "editors: a field's highlighted text against the text typed after it"},
+        {0x1F, 0x17, "editors: the CD label's name while enabled against disabled"},
+        {0x1A, 0x12, "global change: a field's selection mark against a disabled one"},
+        {0x0B, 0x43, "progress bar: the filled part against the rest"},
+    };
+    for (const Pair& p : pairs)
+        EXPECT_NE(AttrSgrParams(ColorDepth::None, p.selected), AttrSgrParams(ColorDepth::None, p.other))
+            << p.where << ": " << std::hex << int(p.selected) << " vs " << int(p.other);
+}
+
 TEST(TermOutput, TooSmallTerminalShowsACentredMessageOnce) {
     Grid g('x');
     OutputState st;
     InvalidateOutput(st, 20, 60);
     EXPECT_EQ(Frame(st, Caps(), g),
-              "\x1b[?25l\x1b[0m\x1b[2J\x1b[10;10HDAXOR needs a terminal of at least 80 x 25");
+              "\x1b[?25l\x1b[0m\x1b[2J\x1b[10;10HDAXOR needs a terminal of at least 80 x 24");
     EXPECT_TRUE(st.tooSmallShown);
     g.Set(1, 1, 'y');
     EXPECT_EQ(Frame(st, Caps(), g), "");
@@ -397,6 +436,79 @@ TEST(TermOutput, TooSmallTerminalShowsACentredMessageOnce) {
     Emu again(25, 80);
     again.Feed(Frame(st, Caps(), g, 2, 2));
     ExpectShows(again, g, ColorDepth::Ansi16);
+}
+
+TEST(TermOutput, ScreenShownFromEightyByTwentyFour) {
+    struct Size {
+        int rows, cols;
+        bool shown;
+    };
+    const Size sizes[] = {
+        {25, 80, true}, {24, 80, true}, {24, 200, true}, {60, 132, true},
+        {23, 80, false}, {24, 79, false}, {60, 79, false}, {10, 40, false},
+        {0, 0, true},  // size unknown: taken as big enough
+    };
+    for (const Size& z : sizes) {
+        OutputState st;
+        InvalidateOutput(st, z.rows, z.cols);
+        EXPECT_EQ(ProgramScreenShown(st), z.shown) << z.rows << " x " << z.cols;
+        const std::string out = Frame(st, Caps(), Grid('x'));
+        EXPECT_EQ(out.find("needs a terminal") != std::string::npos, !z.shown) << z.rows << " x " << z.cols;
+    }
+}
+
+// 24 rows: grid row 24 left out, the status line on the last row, and the
+// cursor placed by the same rule.
+TEST(TermOutput, TwentyFourRowsLeaveOutGridRowTwentyFour) {
+    Grid g(0xB1, 0x07);
+    for (int r = 1; r <= 25; ++r) g.Text(r, 1, "row" + std::to_string(r), 0x1F);
+    g.Set(25, 80, '#', 0x4F);
+    for (int cols : {80, 100}) {
+        OutputState st;
+        InvalidateOutput(st, 24, cols);
+        Emu emu(24, cols);
+        emu.Feed(Frame(st, Caps(), g, 25, 7));
+        ExpectShows(emu, g, ColorDepth::Ansi16);  // includes: nothing scrolled
+        EXPECT_TRUE(emu.visible);
+        EXPECT_EQ(emu.r, 24);
+        EXPECT_EQ(emu.c, 7);
+
+        // A change on grid row 24 sends nothing but the cursor; one on row 25
+        // reaches the last terminal row.
+        g.Text(24, 10, "unseen", 0x4F);
+        EXPECT_EQ(Frame(st, Caps(), g, 25, 7), "");
+        g.Text(25, 70, "seen", 0x4F);
+        emu.Feed(Frame(st, Caps(), g, 23, 5));
+        ExpectShows(emu, g, ColorDepth::Ansi16);
+        EXPECT_EQ(emu.r, 23);
+        EXPECT_EQ(emu.c, 5);
+
+        // A cursor on the row left out is hidden, and comes back elsewhere.
+        emu.Feed(Frame(st, Caps(), g, 24, 3, CursorLook::Underline));
+        EXPECT_FALSE(emu.visible);
+        emu.Feed(Frame(st, Caps(), g, 12, 3, CursorLook::Underline));
+        EXPECT_TRUE(emu.visible);
+        EXPECT_EQ(emu.r, 12);
+        EXPECT_EQ(emu.c, 3);
+        ExpectShows(emu, g, ColorDepth::Ansi16);
+    }
+}
+
+// The height changes under a painted screen without an invalidation: the
+// rows below 23 sit elsewhere now, and everything is drawn again.
+TEST(TermOutput, ChangingBetweenTwentyFourAndTwentyFiveRowsRepaints) {
+    Grid g('.', 0x07);
+    for (int r = 1; r <= 25; ++r) g.Text(r, 2, std::to_string(r), 0x1E);
+    OutputState st;
+    InvalidateOutput(st, 25, 80);
+    Frame(st, Caps(), g);
+    for (int rows : {24, 25, 24}) {
+        st.termRows = rows;
+        Emu emu(rows, 80);
+        emu.Feed(Frame(st, Caps(), g, 25, 1));
+        ExpectShows(emu, g, ColorDepth::Ansi16);
+        EXPECT_EQ(emu.r, rows);
+    }
 }
 
 TEST(TermOutput, LargerTerminalShowsTheScreenTopLeft) {
@@ -524,7 +636,7 @@ TEST(TermOutput, ResetSequencePerCapabilities) {
 // terminal always ends up showing the grid, with the cursor in place.
 TEST(TermOutput, RandomFramesAlwaysShowTheGrid) {
     std::mt19937 rng(437);
-    const std::pair<int, int> sizes[] = {{25, 80}, {30, 100}};
+    const std::pair<int, int> sizes[] = {{25, 80}, {30, 100}, {24, 80}};
     for (ColorDepth d : {ColorDepth::None, ColorDepth::Ansi8, ColorDepth::Ansi16,
                          ColorDepth::Color256, ColorDepth::TrueColor}) {
         for (auto [rows, cols] : sizes) {
@@ -547,9 +659,12 @@ TEST(TermOutput, RandomFramesAlwaysShowTheGrid) {
                 const CursorLook look = static_cast<CursorLook>(rng() % 4);
                 emu.Feed(Frame(st, caps, g, cr, cc, look));
                 ExpectShows(emu, g, d);
-                ASSERT_EQ(emu.r, cr);
-                ASSERT_EQ(emu.c, cc);
-                ASSERT_EQ(emu.visible, look != CursorLook::Hidden);
+                const int tr = TermRowOf(cr, rows);
+                ASSERT_EQ(emu.visible, look != CursorLook::Hidden && tr > 0);
+                if (emu.visible) {
+                    ASSERT_EQ(emu.r, tr);
+                    ASSERT_EQ(emu.c, cc);
+                }
             }
         }
     }

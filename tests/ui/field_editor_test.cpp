@@ -7,6 +7,7 @@
 
 #include "platform/backend.h"
 #include "platform/keyboard.h"
+#include "support/decoded_keys.h"
 #include "support/screen_support.h"
 #include "ui/dialogs.h"
 #include "ui/screen_primitives.h"
@@ -106,6 +107,10 @@ const EditCase kCases[] = {
      "AB______", 4},
     {"Class1RefusesThe183And227", "", 1, 8, false, {0x00B7, 0x00E3, 0x00E1, key::Enter}, "\xE1", 13,
      "\xE1_______", 2},
+    // A character code page 437 lacks is refused like one outside the class:
+    // the initial text keeps its highlight and the next character replaces it.
+    {"UntypeableBeepsAndIsNoFirstKey", "AB", 1, 8, false, {key::Untypeable, Ch('x'), key::Enter}, "x", 13,
+     "x_______", 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FieldEditor, ::testing::ValuesIn(kCases),
@@ -162,6 +167,52 @@ TEST_F(FieldEditorScreen, TypeAheadBeforeTheFieldIsDiscarded) {
     std::string dest;
     EditField(dest, "AB", 1, 6, kCol, kRow, 0x17, 0x3B, kFill, false, false);
     EXPECT_EQ(dest, "AB");
+}
+
+struct PasteCase {
+    const char* name;
+    std::string initial;
+    int charClass;
+    int maxLen;
+    bool upperCase;
+    std::vector<uint16_t> before;  // typed one by one before the paste
+    std::string pasted;            // what the terminal sends between the paste marks
+    std::string dest;
+    int bells;
+};
+
+TEST_F(FieldEditorScreen, APasteIsTypedAsItsCharacters) {
+    const PasteCase cases[] = {
+        {"LineBreaksAreDropped", "HELLO", 1, 10, false, {}, "ab\r\ncd", "abcd", 0},
+        {"InsertsAtTheCursor", "HELLO", 1, 10, false, {key::Home}, "ab", "abHELLO", 0},
+        {"OverwritesInOverwriteMode", "abcd", 1, 8, false, {key::Home, key::Ins}, "XY", "XYcd", 0},
+        {"TheClassRefusesWithABeep", "", 6, 8, false, {}, "12a3\t4", "1234", 1},
+        {"StopsAtTheFieldsEnd", "", 1, 4, false, {}, "abcdef", "abcd", 0},
+        {"UpperCaseFolds", "", 2, 8, true, {}, "a.b", "AB", 1},
+        {"CodePage437Characters", "", 1, 8, false, {}, "\xc3\xa9\xc2\xb1", "\x82\xF1", 0},
+        {"UntypeableBeepsAndTheRestIsTyped", "", 1, 8, false, {}, "a\xe2\x82\xac" "b", "ab", 1},
+    };
+    for (const PasteCase& c : cases) {
+        std::vector<KeyBatch> script = OneByOne(c.before);
+        script.push_back(PastedText(c.pasted));  // a paste arrives at once
+        script.push_back({key::Enter});
+        StartHeadlessBackend(script);
+        std::string dest;
+        EditField(dest, c.initial, c.charClass, c.maxLen, kCol, kRow, 0x17, 0x3B, kFill, false, c.upperCase);
+        EXPECT_EQ(dest, c.dest) << c.name;
+        EXPECT_EQ(EditExit, 13) << c.name;
+        EXPECT_EQ(HeadlessBellCount(), c.bells) << c.name;
+    }
+}
+
+TEST_F(FieldEditorScreen, WhatAFieldAloneTakesEndsWithTheField) {
+    // A paste and a euro sign that come after the field has closed reach
+    // no one; the key after them does.
+    StartHeadlessBackend({{key::Enter}, PastedText("xyz"), {key::Untypeable, Ch('q')}});
+    std::string dest;
+    EditField(dest, "AB", 1, 6, kCol, kRow, 0x17, 0x3B, kFill, false, false);
+    EXPECT_EQ(ReadKeyCode(), Ch('q'));
+    EXPECT_EQ(HeadlessBellCount(), 0);
 }
 
 TEST_F(FieldEditorScreen, ColourPreviewFollowsEveryKey) {

@@ -164,6 +164,40 @@ TEST_F(PickMenuTest, AOneItemMenuKeepsItsHighlightWhateverMoves) {
     for (const auto& frame : HeadlessFrames()) EXPECT_EQ(frame[(kFirstRow * 80 + kCol) * 2 + 1], kHigh);
 }
 
+// A cursor left on the list would look like a second highlight: it is off
+// while the list waits for keys and comes back with its own scan lines
+// however the list is left.
+TEST_F(PickMenuTest, HidesTheTextCursorWhileOpenAndGivesItBack) {
+    struct Shape {
+        uint8_t start, end;
+    };
+    const Shape shapes[] = {{6, 7}, {1, 7}, {3, 4}, {11, 12}, {0x28, 0}};
+    struct Exit {
+        bool hotKeys;
+        std::vector<uint16_t> keys;
+    };
+    const Exit exits[] = {{false, {key::Down, key::Enter}},
+                          {false, {key::Esc}},
+                          {false, {key::Tab}},
+                          {true, {Ch('x')}}};
+    for (const Shape& shape : shapes) {
+        SetCursorLines(shape.start, shape.end);
+        StartHeadlessBackend(OneByOne({key::Down}));
+        uint8_t selection = 1;
+        EXPECT_THROW(PickMenu(ThreeItems(false, false), selection, true), KeyScriptExhausted);
+        EXPECT_EQ(CurrentCursorLook(), CursorLook::Hidden) << "waiting, from lines " << int(shape.start);
+
+        for (const Exit& exit : exits) {
+            SetCursorLines(shape.start, shape.end);
+            StartHeadlessBackend(OneByOne(exit.keys));
+            selection = 1;
+            PickMenu(ThreeItems(exit.hotKeys, true), selection, true);
+            EXPECT_EQ(HardwareCursorStart(), shape.start) << "after key " << exit.keys.back();
+            EXPECT_EQ(HardwareCursorEnd(), shape.end) << "after key " << exit.keys.back();
+        }
+    }
+}
+
 TEST_F(PickMenuTest, NoItemsReturnsCancelledWithoutReadingAKey) {
     MenuRec menu = ThreeItems(false, false);
     menu.itemCount = 0;

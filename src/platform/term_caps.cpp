@@ -1,0 +1,199 @@
+// Decisions:
+// - Colours: NO_COLOR (non-empty) gives none; COLORTERM truecolor/24bit gives
+//   true colour (not on the Linux console or a terminfo entry without
+//   colours); 256 colours or more give the 256-colour palette, whose entries
+//   16..255 are the same everywhere, so the VGA colours (brown included) look
+//   as they should whatever theme the terminal has; 16 or more, or a name
+//   starting with xterm, rxvt or tmux, give the 16 ANSI colours; 8 (linux,
+//   screen, ...) give 8; an unknown terminal type is taken as 8 colours;
+//   fewer colours give monochrome.
+// - Cursor shapes (DECSCUSR): when terminfo has Ss, or TERM starts with
+//   xterm, tmux, rxvt, alacritty, kitty or foot, or VTE_VERSION,
+//   KONSOLE_VERSION or TMUX is set (tmux passes the shape on to the terminal
+//   it runs in, whatever TERM it gives its panes). GNU screen drops them, so
+//   TERM=screen* outside tmux gets none. TERM=linux uses the console's own
+//   cursor sequences. The way out restores the shape with CSI 0 SP q (the
+//   terminal's configured default), not terminfo's Se, which for xterm and
+//   tmux is CSI 2 SP q (a steady block).
+// - Keys: both the normal and the application (keypad-transmit) forms are
+//   decoded, so smkx is never sent and nothing has to be undone for it.
+// - Modes: xterm's metaSendsEscape, so that Alt+1 arrives as Esc 1 and not as
+//   an 8-bit character typed into a field, and bracketed paste, so that a
+//   paste can be told from typing; both are switched off again on the way
+//   out (xterm cannot be asked what they were). Mouse tracking left on by an
+//   earlier program is switched off and stays off. Terminals that do not
+//   know a mode ignore it.
+#include "platform/term_caps.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/keyboard.h"
+
+// Last: its capability macros (lines, columns, bell, ...) must not meet the
+// headers above.
+#include <term.h>
+
+namespace {
+
+constexpr const char* kModesOn = "\x1b[?1036h\x1b[?2004h";
+constexpr const char* kMouseOff = "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?1015l";
+constexpr const char* kModesOff = "\x1b[?2004l\x1b[?1036l";
+
+struct NamedKey {
+    const char* cap;
+    uint16_t code;
+};
+constexpr NamedKey kTerminfoKeys[] = {
+    {"kcuu1", key::Up},      {"kcud1", key::Down}, {"kcub1", key::Left}, {"kcuf1", key::Right},
+    {"khome", key::Home},    {"kend", key::End},   {"kich1", key::Ins},  {"kdch1", key::Del},
+    {"kpp", key::PgUp},      {"knp", key::PgDn},   {"kf1", key::F1},     {"kf2", 0x3C00},
+    {"kf3", 0x3D00},         {"kf4", 0x3E00},      {"kf5", 0x3F00},      {"kf6", 0x4000},
+    {"kf7", 0x4100},         {"kf8", 0x4200},      {"kf9", 0x4300},      {"kf10", key::F10},
+    {"kbs", key::Backspace}, {"kcbt", 0x0F00},
+};
+
+constexpr const char* kOtherStrings[] = {"cup", "Ss", "smcup", "rmcup"};
+
+// Padding ($<5>, $<2*/>) is for real terminals' delays, which no terminal
+// emulator needs.
+std::string WithoutPadding(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size();) {
+        if (s[i] == '$' && i + 1 < s.size() && s[i + 1] == '<') {
+            size_t end = s.find('>', i);
+            if (end != std::string::npos) {
+                i = end + 1;
+                continue;
+            }
+        }
+        out += s[i++];
+    }
+    return out;
+}
+
+std::string Cap(const TerminfoSnapshot& ti, const char* name) {
+    if (!ti.found) return "";
+    auto it = ti.strings.find(name);
+    return it == ti.strings.end() ? "" : WithoutPadding(it->second);
+}
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+ColorDepth DepthFor(const TermEnv& env, const TerminfoSnapshot& ti, bool linuxConsole) {
+    const bool trueColour = env.colorTerm == "truecolor" || env.colorTerm == "24bit";
+    const bool nameAnsi16 = StartsWith(env.term, "xterm") || StartsWith(env.term, "rxvt") || StartsWith(env.term, "tmux");
+    const int colours = ti.found ? ti.colours : -1;
+    if (env.noColor) return ColorDepth::None;
+    if (trueColour && !linuxConsole && (!ti.found || colours >= 8)) return ColorDepth::TrueColor;
+    if (colours >= 256) return ColorDepth::Color256;
+    if (colours >= 16 || nameAnsi16) return ColorDepth::Ansi16;
+    if (colours >= 8 || !ti.found) return ColorDepth::Ansi8;
+    return ColorDepth::None;
+}
+
+int EscDelayFor(const std::string& text) {
+    if (text.empty()) return kDefaultEscDelayMs;
+    char* end = nullptr;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '\0' || v < 0 || v > 10000) return kDefaultEscDelayMs;
+    return static_cast<int>(v);
+}
+
+bool EnvSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0';
+}
+
+std::string EnvText(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+}  // namespace
+
+TerminalSetup DetectTerminal(const TermEnv& env, const TerminfoSnapshot& ti) {
+    TerminalSetup s;
+    s.canPlaceCursor = !ti.found || !Cap(ti, "cup").empty();
+
+    s.caps.linuxConsole = env.term == "linux";
+    s.caps.depth = DepthFor(env, ti, s.caps.linuxConsole);
+    const std::string& term = env.term;
+    s.caps.cursorShapes = !s.caps.linuxConsole &&
+                          (!Cap(ti, "Ss").empty() || StartsWith(term, "xterm") || StartsWith(term, "tmux") ||
+                           StartsWith(term, "rxvt") || StartsWith(term, "alacritty") || StartsWith(term, "kitty") ||
+                           StartsWith(term, "foot") || env.vteVersion || env.konsoleVersion || env.insideTmux);
+    // Left empty, so that the way out sends CSI 0 SP q, the user's own
+    // cursor: terminfo's Se for xterm and tmux is CSI 2 SP q, a steady
+    // block whatever the terminal was set to show.
+    s.caps.cursorShapeReset.clear();
+
+    for (const NamedKey& k : kTerminfoKeys) {
+        std::string seq = Cap(ti, k.cap);
+        if (seq.empty() || seq == "\x1b") continue;
+        // Only escape sequences, and kbs as a single control byte: an entry
+        // naming a character (kcub1=^H on old terminals) would take the key
+        // the character stands for away.
+        const bool backspace = std::strcmp(k.cap, "kbs") == 0 && (seq == "\x08" || seq == "\x7f");
+        if (seq[0] != '\x1b' && !backspace) continue;
+        s.keys.emplace_back(seq, k.code);
+    }
+
+    s.escDelayMs = EscDelayFor(env.escDelay);
+
+    if (ti.found && ti.rowCount > 0) s.fallbackRows = ti.rowCount;
+    if (ti.found && ti.colCount > 0) s.fallbackCols = ti.colCount;
+
+    std::string enter = Cap(ti, "smcup");
+    std::string leave = Cap(ti, "rmcup");
+    if (enter.empty()) {
+        // No alternate screen known (the Linux console has none): ask for
+        // xterm's anyway, and clear on the way out so that nothing is left.
+        enter = "\x1b[?1049h";
+        leave = "\x1b[H\x1b[2J\x1b[?1049l";
+    }
+    s.enterBytes = enter + kModesOn + kMouseOff;
+    s.leaveBytes = ResetSequence(s.caps) + kModesOff + leave;
+    return s;
+}
+
+TermEnv ReadTermEnv() {
+    TermEnv env;
+    env.term = EnvText("TERM");
+    env.colorTerm = EnvText("COLORTERM");
+    env.noColor = EnvSet("NO_COLOR");
+    env.escDelay = EnvText("DAXOR_ESC_DELAY");
+    env.vteVersion = EnvSet("VTE_VERSION");
+    env.konsoleVersion = EnvSet("KONSOLE_VERSION");
+    env.insideTmux = EnvSet("TMUX");
+    return env;
+}
+
+TerminfoSnapshot LoadTerminfo(const std::string& term, int fd) {
+    TerminfoSnapshot ti;
+    if (term.empty()) return ti;
+    TERMINAL* before = cur_term;
+    int error = 0;
+    if (setupterm(term.c_str(), fd, &error) != 0) {
+        set_curterm(before);
+        return ti;
+    }
+    ti.found = true;
+    auto take = [&ti](const char* name) {
+        char* v = tigetstr(name);
+        if (v != nullptr && v != reinterpret_cast<char*>(-1)) ti.strings[name] = v;
+    };
+    for (const NamedKey& k : kTerminfoKeys) take(k.cap);
+    for (const char* name : kOtherStrings) take(name);
+    ti.colours = tigetnum("colors");
+    ti.rowCount = tigetnum("lines");
+    ti.colCount = tigetnum("cols");
+    // tigetnum gives -2 for a name it does not know; only -1 means "not given" here.
+    if (ti.colours < -1) ti.colours = -1;
+    if (ti.rowCount < -1) ti.rowCount = -1;
+    if (ti.colCount < -1) ti.colCount = -1;
+    TERMINAL* loaded = set_curterm(before);
+    del_curterm(loaded);
+    return ti;
+}

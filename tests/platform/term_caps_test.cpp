@@ -1,0 +1,242 @@
+#include "platform/term_caps.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/keyboard.h"
+#include "platform/term_reader.h"
+#include "support/guards.h"
+
+namespace {
+
+// The database entry as the program loads it, without a terminal.
+TerminfoSnapshot Snapshot(const std::string& term) {
+    int fd = open("/dev/null", O_RDWR);
+    TerminfoSnapshot ti = LoadTerminfo(term, fd);
+    if (fd >= 0) close(fd);
+    return ti;
+}
+
+TermEnv EnvFor(const char* term) {
+    TermEnv env;
+    env.term = term;
+    return env;
+}
+
+// Every key the reader built from the setup gives for the bytes, after the
+// Esc wait.
+std::vector<uint16_t> Keys(const TerminalSetup& setup, const std::string& bytes) {
+    KeyReader r = ReaderFor(setup);
+    const auto t0 = ReaderClock::time_point{} + std::chrono::hours(1);
+    ReaderFeed(r, bytes.data(), bytes.size(), t0);
+    std::deque<uint16_t> keys;
+    ReaderTake(r, t0 + std::chrono::seconds(11), keys);
+    return {keys.begin(), keys.end()};
+}
+
+const char* const kTerminals[] = {"xterm",  "xterm-256color", "tmux-256color", "screen",
+                                  "screen-256color", "linux", "vt100", "rxvt-unicode"};
+
+struct Row {
+    const char* term;
+    const char* colorTerm;
+    bool noColor;
+    bool insideTmux;
+    const char* escDelay;
+    ColorDepth depth;
+    bool cursorShapes;
+    int escDelayMs;
+};
+
+TEST(TermCaps, DecisionsFollowTheEnvironmentAndTerminfo) {
+    const Row rows[] = {
+        {"xterm", "", false, false, "", ColorDepth::Ansi16, true, 100},  // colors#8, but every xterm has 16
+        {"xterm-256color", "", false, false, "", ColorDepth::Color256, true, 100},
+        {"xterm-256color", "truecolor", false, false, "", ColorDepth::TrueColor, true, 100},
+        {"xterm-256color", "24bit", false, false, "", ColorDepth::TrueColor, true, 100},
+        {"xterm-256color", "yes", false, false, "", ColorDepth::Color256, true, 100},
+        {"xterm-256color", "truecolor", true, false, "", ColorDepth::None, true, 100},
+        {"tmux-256color", "", false, true, "", ColorDepth::Color256, true, 100},
+        {"screen", "", false, false, "", ColorDepth::Ansi8, false, 100},
+        {"screen", "", false, true, "", ColorDepth::Ansi8, true, 100},  // tmux passes shapes on
+        {"screen-256color", "", false, false, "", ColorDepth::Color256, false, 100},
+        {"linux", "", false, false, "", ColorDepth::Ansi8, false, 100},
+        {"linux", "truecolor", false, false, "", ColorDepth::Ansi8, false, 100},
+        {"linux", "", true, false, "", ColorDepth::None, false, 100},
+        {"vt100", "", false, false, "", ColorDepth::None, false, 100},
+        {"vt100", "truecolor", false, false, "", ColorDepth::None, false, 100},
+        {"rxvt-unicode", "", false, false, "", ColorDepth::Ansi16, true, 100},  // colors#88
+        {"no-such-terminal", "", false, false, "", ColorDepth::Ansi8, false, 100},
+        {"no-such-terminal", "truecolor", false, false, "", ColorDepth::TrueColor, false, 100},
+        {"xterm", "", false, false, "30", ColorDepth::Ansi16, true, 30},
+        {"xterm", "", false, false, "0", ColorDepth::Ansi16, true, 0},
+        {"xterm", "", false, false, "10000", ColorDepth::Ansi16, true, 10000},
+        {"xterm", "", false, false, "10001", ColorDepth::Ansi16, true, 100},
+        {"xterm", "", false, false, "-5", ColorDepth::Ansi16, true, 100},
+        {"xterm", "", false, false, "50ms", ColorDepth::Ansi16, true, 100},
+    };
+    for (const Row& row : rows) {
+        TermEnv env = EnvFor(row.term);
+        env.colorTerm = row.colorTerm;
+        env.noColor = row.noColor;
+        env.insideTmux = row.insideTmux;
+        env.escDelay = row.escDelay;
+        const TerminalSetup s = DetectTerminal(env, Snapshot(row.term));
+        const std::string what = std::string(row.term) + " COLORTERM=" + row.colorTerm +
+                                 (row.noColor ? " NO_COLOR" : "") + (row.insideTmux ? " TMUX" : "") +
+                                 " DAXOR_ESC_DELAY=" + row.escDelay;
+        EXPECT_TRUE(s.canPlaceCursor) << what;
+        EXPECT_EQ(static_cast<int>(s.caps.depth), static_cast<int>(row.depth)) << what;
+        EXPECT_EQ(s.caps.cursorShapes, row.cursorShapes) << what;
+        EXPECT_EQ(s.caps.linuxConsole, std::string(row.term) == "linux") << what;
+        EXPECT_TRUE(s.caps.cursorShapeReset.empty()) << what;
+        EXPECT_EQ(s.escDelayMs, row.escDelayMs) << what;
+    }
+}
+
+// F1 and F10 as each terminal's entry names them reach the program as the
+// PC's F1 and F10, and so does every other key terminfo names.
+TEST(TermCaps, TerminfoKeysDecodeThroughTheKeyTable) {
+    for (const char* term : kTerminals) {
+        const TerminfoSnapshot ti = Snapshot(term);
+        ASSERT_TRUE(ti.found) << term << ": no terminfo entry on this machine";
+        const TerminalSetup s = DetectTerminal(EnvFor(term), ti);
+        ASSERT_TRUE(ti.strings.count("kf1") && ti.strings.count("kf10")) << term;
+        for (const char* cap : {"kf1", "kf10"}) {
+            const std::string seq = ti.strings.at(cap);
+            const uint16_t want = std::string(cap) == "kf1" ? key::F1 : key::F10;
+            bool listed = false;
+            for (const auto& [bytes, code] : s.keys) listed = listed || (bytes == seq && code == want);
+            EXPECT_TRUE(listed) << term << ": " << cap << " not in the key table";
+            EXPECT_EQ(Keys(s, seq), std::vector<uint16_t>{want}) << term << ": " << cap << " = "
+                                                                 << testing::PrintToString(seq);
+        }
+        for (const auto& [bytes, code] : s.keys) {
+            EXPECT_EQ(Keys(s, bytes), std::vector<uint16_t>{code}) << term << ": " << testing::PrintToString(bytes);
+        }
+    }
+}
+
+// Forms the built-in decoder does not know arrive only through terminfo:
+// vt100's F10 (Esc O x, keypad 8 elsewhere) and the Sun console's keys.
+TEST(TermCaps, KeysOnlyTerminfoKnows) {
+    struct Case {
+        const char* term;
+        const char* bytes;
+        uint16_t code;
+    };
+    const Case cases[] = {
+        {"vt100", "\x1bOx", key::F10},
+        {"sun", "\x1b[224z", key::F1},
+        {"sun", "\x1b[233z", key::F10},
+    };
+    for (const Case& c : cases) {
+        const TerminalSetup s = DetectTerminal(EnvFor(c.term), Snapshot(c.term));
+        EXPECT_EQ(Keys(s, c.bytes), std::vector<uint16_t>{c.code}) << c.term << ": " << testing::PrintToString(std::string(c.bytes));
+    }
+}
+
+// Every mode switched on at entry is switched off on the way out, mouse
+// tracking is switched off at entry and never on, and the program's screen
+// is entered first and left last.
+TEST(TermCaps, ModesSetAtEntryAreUndoneOnTheWayOut) {
+    const char* const on[] = {"\x1b[?1036h", "\x1b[?2004h"};
+    const char* const off[] = {"\x1b[?1036l", "\x1b[?2004l"};
+    const char* const mouseOff[] = {"\x1b[?1000l", "\x1b[?1002l", "\x1b[?1003l", "\x1b[?1006l", "\x1b[?1015l"};
+    std::vector<std::string> terms(std::begin(kTerminals), std::end(kTerminals));
+    terms.push_back("no-such-terminal");
+    for (const std::string& term : terms) {
+        const TerminfoSnapshot ti = Snapshot(term);
+        const TerminalSetup s = DetectTerminal(EnvFor(term.c_str()), ti);
+        const std::string smcup = ti.strings.count("smcup") ? ti.strings.at("smcup") : "\x1b[?1049h";
+        const std::string rmcup = ti.strings.count("rmcup") ? ti.strings.at("rmcup") : "\x1b[?1049l";
+        EXPECT_EQ(s.enterBytes.rfind(smcup, 0), 0u) << term << ": " << testing::PrintToString(s.enterBytes);
+        EXPECT_GE(s.leaveBytes.size(), rmcup.size()) << term;
+        EXPECT_EQ(s.leaveBytes.substr(s.leaveBytes.size() - rmcup.size()), rmcup) << term;
+        EXPECT_EQ(s.leaveBytes.rfind(ResetSequence(s.caps), 0), 0u) << term;
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_NE(s.enterBytes.find(on[i]), std::string::npos) << term << ": " << on[i] + 1;
+            EXPECT_NE(s.leaveBytes.find(off[i]), std::string::npos) << term << ": " << off[i] + 1;
+            EXPECT_EQ(s.leaveBytes.find(on[i]), std::string::npos) << term;
+        }
+        for (const char* m : mouseOff) {
+            EXPECT_NE(s.enterBytes.find(m), std::string::npos) << term << ": " << m + 1;
+            std::string mouseOn = m;
+            mouseOn.back() = 'h';
+            EXPECT_EQ((s.enterBytes + s.leaveBytes).find(mouseOn), std::string::npos) << term;
+        }
+        // Keypad transmit (smkx) is never switched on, so there is nothing
+        // to undo: both key forms are decoded.
+        EXPECT_EQ(s.enterBytes.find("\x1b="), std::string::npos) << term;
+        EXPECT_EQ(s.enterBytes.find("\x1b[?1h"), std::string::npos) << term;
+    }
+}
+
+// A snapshot given as captured strings: padding goes, an entry that cannot
+// place the cursor is refused, and the size the entry gives is the fallback.
+TEST(TermCaps, CapturedSnapshots) {
+    TerminfoSnapshot padded;
+    padded.found = true;
+    padded.strings = {{"cup", "\x1b[%i%p1%d;%p2%dH$<5>"}, {"smcup", "\x1b" "7\x1b[?47h$<2*/>"},
+                      {"rmcup", "\x1b[?47l$<2>\x1b" "8"}, {"kf1", "\x1b[OP$<1>"}};
+    padded.colours = 8;
+    padded.rowCount = 24;
+    padded.colCount = 132;
+    const TerminalSetup s = DetectTerminal(EnvFor("old"), padded);
+    EXPECT_TRUE(s.canPlaceCursor);
+    EXPECT_EQ(s.enterBytes.rfind("\x1b" "7\x1b[?47h\x1b[?1036h", 0), 0u) << testing::PrintToString(s.enterBytes);
+    EXPECT_EQ(s.leaveBytes.substr(s.leaveBytes.size() - 8), "\x1b[?47l\x1b" "8");
+    EXPECT_EQ(s.fallbackRows, 24);
+    EXPECT_EQ(s.fallbackCols, 132);
+    EXPECT_EQ(static_cast<int>(s.caps.depth), static_cast<int>(ColorDepth::Ansi8));
+    EXPECT_EQ(Keys(s, "\x1b[OP"), std::vector<uint16_t>{key::F1});
+
+    // Key strings that are no escape sequence would take a character's key
+    // away: only kbs may be a single control byte.
+    TerminfoSnapshot plain;
+    plain.found = true;
+    plain.strings = {{"cup", "\x1b[%i%p1%d;%p2%dH"}, {"kcub1", "\x08"}, {"kbs", "\x08"}, {"kf1", "\x1b"}, {"kf2", "\x01@\r"}};
+    const TerminalSetup p = DetectTerminal(EnvFor("old"), plain);
+    ASSERT_EQ(p.keys.size(), 1u);
+    EXPECT_EQ(p.keys[0].second, key::Backspace);
+    EXPECT_EQ(p.fallbackRows, 25);
+    EXPECT_EQ(p.fallbackCols, 80);
+
+    TerminfoSnapshot noCursor;
+    noCursor.found = true;
+    EXPECT_FALSE(DetectTerminal(EnvFor("dumb"), noCursor).canPlaceCursor);
+    EXPECT_FALSE(DetectTerminal(EnvFor("dumb"), Snapshot("dumb")).canPlaceCursor);
+}
+
+TEST(TermCaps, EnvironmentIsRead) {
+    EnvGuard g1("TERM"), g2("COLORTERM"), g3("NO_COLOR"), g4("DAXOR_ESC_DELAY"), g5("VTE_VERSION"),
+        g6("KONSOLE_VERSION"), g7("TMUX");
+    setenv("TERM", "screen", 1);
+    setenv("COLORTERM", "truecolor", 1);
+    setenv("NO_COLOR", "", 1);  // empty: not set
+    setenv("DAXOR_ESC_DELAY", "250", 1);
+    setenv("VTE_VERSION", "7200", 1);
+    unsetenv("KONSOLE_VERSION");
+    setenv("TMUX", "/tmp/tmux-0/default,1,0", 1);
+    TermEnv env = ReadTermEnv();
+    EXPECT_EQ(env.term, "screen");
+    EXPECT_EQ(env.colorTerm, "truecolor");
+    EXPECT_FALSE(env.noColor);
+    EXPECT_EQ(env.escDelay, "250");
+    EXPECT_TRUE(env.vteVersion);
+    EXPECT_FALSE(env.konsoleVersion);
+    EXPECT_TRUE(env.insideTmux);
+    setenv("NO_COLOR", "1", 1);
+    unsetenv("DAXOR_ESC_DELAY");
+    env = ReadTermEnv();
+    EXPECT_TRUE(env.noColor);
+    EXPECT_EQ(env.escDelay, "");
+    EXPECT_EQ(DetectTerminal(env, Snapshot(env.term)).escDelayMs, kDefaultEscDelayMs);
+}
+
+}  // namespace

@@ -16,10 +16,10 @@
 
 #include <unistd.h>
 
-#include "app/browser.h"
-#include "app/host_config.h"
 #include "board/sample_board.h"
 #include "data/area_file.h"
+#include "data/board_config.h"
+#include "data/session_state.h"
 #include "data/tag_set.h"
 #include "ops/copy_tagged.h"
 #include "ops/delete_areas.h"

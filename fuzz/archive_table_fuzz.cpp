@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/browser.h"
-#include "app/host_config.h"
+#include "data/board_config.h"
 #include "data/host_records.h"
+#include "data/session_state.h"
 #include "editors/archive_pick.h"
 #include "fuzz_support.h"
 #include "platform/backend.h"

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/browser.h"
 #include "data/area_record.h"
+#include "data/session_state.h"
 #include "editors/area_editor.h"
 #include "editors/global_change.h"
 #include "editors/path_fields.h"

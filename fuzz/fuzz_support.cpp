@@ -23,12 +23,14 @@
 #include "data/tag_set.h"
 #include "editors/global_change.h"
 #include "platform/console.h"
+#include "platform/file_faults.h"
 #include "platform/files.h"
+#include "platform/keyboard.h"
 #include "ui/dialogs.h"
 #include "ui/field_editor.h"
+#include "ui/progress_log.h"
 #include "ui/screen_primitives.h"
 #include "ui/window_stack.h"
-#include "platform/keyboard.h"
 
 namespace fs = std::filesystem;
 
@@ -73,10 +75,10 @@ uint16_t KeyForByte(uint8_t b) {
     // most used twice, so that short scripts reach far; Shift+Tab and an
     // unused extended key stand for the keys the program ignores.
     static constexpr std::array<uint16_t, 32> kKeys = {
-        key::Esc,   key::Enter, key::Up,   key::Down, key::Left,  key::Right, key::Home,      key::End,
-        key::PgUp,  key::PgDn,  key::Ins,  key::Del,  key::F1,    key::F10,   key::Tab,       key::Backspace,
-        key::Space, key::CtrlY, 0x0F00,    0xFF00,    key::Enter, key::Down,  key::Esc,       key::Up,
-        key::F10,   key::Tab,   key::Space, key::Del, key::Enter, key::Down,  key::Backspace, key::F1,
+        key::Esc,   key::Enter, key::Up,      key::Down, key::Left,  key::Right, key::Home,      key::End,
+        key::PgUp,  key::PgDn,  key::Ins,     key::Del,  key::F1,    key::F10,   key::Tab,       key::Backspace,
+        key::Space, key::CtrlY, key::BackTab, 0xFF00,    key::Enter, key::Down,  key::Esc,       key::Up,
+        key::F10,   key::Tab,   key::Space,   key::Del,  key::Enter, key::Down,  key::Backspace, key::F1,
     };
     if (b < kKeys.size()) return kKeys[b];
     return KeyCodeForChar(b);
@@ -194,7 +196,7 @@ void ResetProgramState() {
     fileFaults = FileFaults{};
     UntagAll();
     globalMask = 0;
-    EditExit = 0;
+    EditExit = exits::Stay;
     insertMode = true;
     textAttr = 0x07;
     topArea = 1;

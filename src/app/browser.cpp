@@ -17,13 +17,8 @@
 #include "ui/field_editor.h"
 #include "ui/screen_primitives.h"
 
-int16_t topArea = 1;
-uint8_t cursorRow = 1;
-uint16_t areaCount = 0;
-uint16_t taggedCount = 0;
 std::string rowDescriptions[6];
 uint8_t browserKey = 0;
-AreaRecord editRecord;
 
 namespace {
 
@@ -160,8 +155,9 @@ void EditDescription() {
     ReadAreaAt(p, rec);
     std::string& d = rowDescriptions[cursorRow - 1];
     d = Text(rec.description);
-    EditColorField(d, d, 1, 40, 37, cursorRow + 7, 0x17, 0x39, 177, false, false, 37, cursorRow + 15);
-    if (EditExit != 27) {
+    const FieldSpec field{.col = 37, .row = cursorRow + 7, .maxLength = 40, .charClass = 1, .initialAttr = 0x39};
+    EditColorField(d, d, field, 37, cursorRow + 15);
+    if (EditExit != exits::Esc) {
         Assign(rec.description, d);
         WriteAreaAt(p, rec);
     }
@@ -172,7 +168,7 @@ void EditCursorArea() {
     const int32_t p = CursorArea();
     ReadAreaAt(p, editRecord);
     EditArea();
-    if (EditExit == 68) WriteAreaAt(p, editRecord);
+    if (EditExit == exits::F10) WriteAreaAt(p, editRecord);
 }
 
 // The index holds 16-bit record numbers and the tag set 32000 bits: the
@@ -193,37 +189,37 @@ void CopyKey() {
         Beep();
         return;
     }
-    if (Confirm(1)) CopyTagged(CursorArea());
+    if (Confirm(Question::CopyTagged)) CopyTagged(CursorArea());
 }
 
 void DeleteKey() {
     if (!CursorOnArea()) return;
-    if (Confirm(3)) DeleteTagged(CursorArea());
+    if (Confirm(Question::DeleteTagged)) DeleteTagged(CursorArea());
 }
 
 void HandleExtendedKey(uint8_t scan) {
     switch (scan) {
-        case 72: CursorUp(); break;
-        case 80: CursorDown(); break;
-        case 73: topArea = static_cast<int16_t>(topArea - 6); break;
-        case 81: topArea = static_cast<int16_t>(topArea + 6); break;
-        case 71:
+        case ScanOf(key::Up): CursorUp(); break;
+        case ScanOf(key::Down): CursorDown(); break;
+        case ScanOf(key::PgUp): topArea = static_cast<int16_t>(topArea - 6); break;
+        case ScanOf(key::PgDn): topArea = static_cast<int16_t>(topArea + 6); break;
+        case ScanOf(key::Home):
             cursorRow = 1;
             topArea = 1;
             break;
-        case 79:
+        case ScanOf(key::End):
             cursorRow = 6;
             topArea = static_cast<int16_t>(areaCount - 5);
             break;
-        case 82: InsertKey(); break;
-        case 83: DeleteKey(); break;
+        case ScanOf(key::Ins): InsertKey(); break;
+        case ScanOf(key::Del): DeleteKey(); break;
         default: break;
     }
 }
 
 void HandleCharacterKey(uint8_t ch) {
     switch (ch) {
-        case 13:
+        case CharOf(key::Enter):
             if (CursorOnArea()) EditCursorArea();
             break;
         case ' ':
@@ -237,7 +233,7 @@ void HandleCharacterKey(uint8_t ch) {
         case 'c': CopyKey(); break;
         case 'M':
         case 'm':
-            if (taggedCount > 0 && Confirm(2)) MoveTagged(CursorArea());
+            if (taggedCount > 0 && Confirm(Question::MoveTagged)) MoveTagged(CursorArea());
             break;
         case 'D':
         case 'd': DeleteKey(); break;
@@ -288,5 +284,5 @@ void RunBrowser() {
         if (browserKey == 0) HandleExtendedKey(ReadKey());
         else HandleCharacterKey(browserKey);
         ClampView(countBefore);
-    } while (browserKey != 27);
+    } while (browserKey != CharOf(key::Esc));
 }

@@ -5,15 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "data/area_record.h"
+#include "data/session_state.h"
 
-extern int16_t topArea;     // the first list row shows record topArea - 1
-extern uint8_t cursorRow;   // highlighted list row, 1..6
-extern uint16_t areaCount;  // records in the work copy, read every pass
-extern uint16_t taggedCount;
+// The view's state the browser keeps to itself; what the operations and
+// editors share with it is in data/session_state.h.
 extern std::string rowDescriptions[6];
 extern uint8_t browserKey;
-extern AreaRecord editRecord;
 
 // Runs until the operator presses Esc.
 void RunBrowser();

@@ -7,7 +7,6 @@
 #include "platform/files.h"
 
 std::string configPath;
-ConfigRecord configRecord;
 
 namespace {
 constexpr const char* kConfigName = "CONFIG.VP";
@@ -48,9 +47,3 @@ void ReadConfig() {
     if (ReadBytes(file, &configRecord, sizeof configRecord) != sizeof configRecord) IoFailure(100, configPath);
     CloseFile(file);
 }
-
-std::string DataPath() { return ConfigString(configRecord, kDataPathOffset); }
-
-std::string DefaultAreaPath() { return ConfigString(configRecord, kDefaultAreaPathOffset); }
-
-std::string HostFileName(const std::string& name) { return (DataPath() + name).substr(0, 255); }

@@ -1,13 +1,13 @@
-// The board's configuration CONFIG.VP: where it is found, and the two
-// values the program takes from it.
+// The board's configuration CONFIG.VP: where it is found, and its reading
+// into configRecord (data/board_config.h), from which the rest of the
+// program takes the two values it needs.
 #pragma once
 
 #include <string>
 
-#include "data/host_records.h"
+#include "data/board_config.h"
 
 extern std::string configPath;
-extern ConfigRecord configRecord;
 
 // The full path of CONFIG.VP, or "" when none is found.
 std::string LocateConfig();
@@ -15,11 +15,3 @@ std::string LocateConfig();
 // Reads the first 7076 bytes of configPath into configRecord; a missing or
 // short file is an unexpected I/O failure.
 void ReadConfig();
-
-// The board's data directory, with its trailing separator as the board
-// stores it, and the directory given to new areas.
-std::string DataPath();
-std::string DefaultAreaPath();
-
-// dataPath followed directly by the file name, cut at 255 characters.
-std::string HostFileName(const std::string& name);

@@ -9,11 +9,13 @@
 #include "app/screen_template.h"
 #include "data/area_file.h"
 #include "data/area_index.h"
+#include "data/board_config.h"
 #include "data/file_copy.h"
+#include "data/session_state.h"
 #include "data/tag_set.h"
-#include "platform/files.h"
 #include "platform/backend.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/session_lock.h"
 #include "ui/dialogs.h"
 #include "ui/screen_primitives.h"
@@ -37,13 +39,13 @@ void PlanWriteBack() {
     areaFileWay = FindWriteWay(dat);
     if (areaFileWay == WriteWay::Impossible) {
         NoteFileFailure(dat, errno);
-        FatalError(2);
+        FatalError(Fatal::AreaFile);
     }
     const std::string idx = HostFileName("FAREAS.IDX");
     indexWay = FindWriteWay(idx);
     if (indexWay == WriteWay::Impossible) {
         NoteFileFailure(idx, errno);
-        FatalError(6);
+        FatalError(Fatal::Index);
     }
     backupName.clear();
     // FAREAS.BAK lies beside FAREAS.DAT as the board names it; a link to
@@ -61,7 +63,7 @@ constexpr std::string_view kEarlierWorkCopyName = "FAREAS.DAX.prev";
 LockOutcome boardLock = LockOutcome::NotLocked;
 
 // The box names no file: the line on standard error after it does.
-[[noreturn]] void HaltOnFile(int kind, std::string_view boardPath, int error) {
+[[noreturn]] void HaltOnFile(Fatal kind, std::string_view boardPath, int error) {
     NoteFileFailure(boardPath, error);
     FatalError(kind);
     ExitProgram(FatalExitCode(kind));  // not reached: the kind ends the program
@@ -72,7 +74,7 @@ LockOutcome boardLock = LockOutcome::NotLocked;
 // here leaves every file as it was.
 void LockTheBoard() {
     boardLock = LockBoard(HostFileName("FAREAS.DAT"));
-    if (boardLock == LockOutcome::InUse) FatalError(8);
+    if (boardLock == LockOutcome::InUse) FatalError(Fatal::BoardInUse);
 }
 
 // The board's area file, tried before the work copy is touched. The tags
@@ -81,10 +83,10 @@ void LockTheBoard() {
 void CheckAreaFile() {
     const std::string dat = HostFileName("FAREAS.DAT");
     DataFile file;
-    if (!OpenExisting(file, dat)) HaltOnFile(2, dat, errno);
+    if (!OpenExisting(file, dat)) HaltOnFile(Fatal::AreaFile, dat, errno);
     const int64_t records = FileSizeBytes(file) / static_cast<int64_t>(kAreaRecordSize);
     CloseFile(file);
-    if (records > kMaxAreas) FatalError(7);
+    if (records > kMaxAreas) FatalError(Fatal::TooManyAreas);
 }
 
 // The work copy is opened once, never through a link, and locked; the
@@ -92,9 +94,9 @@ void CheckAreaFile() {
 // into it instead of putting a new file under its name.
 void OpenTheWorkCopy() {
     CloseAreaFile();  // one left open by a program run before in this process
-    if (!OpenAreaFile()) HaltOnFile(3, kWorkCopyName, errno);
+    if (!OpenAreaFile()) HaltOnFile(Fatal::WorkCopy, kWorkCopyName, errno);
     const LockOutcome workLock = LockWorkFile(AreaFile);
-    if (workLock == LockOutcome::InUse) FatalError(9);
+    if (workLock == LockOutcome::InUse) FatalError(Fatal::WorkCopyInUse);
     // No other session can be writing these now: what a killed one left
     // beside them goes.
     if (boardLock == LockOutcome::Taken) {
@@ -126,8 +128,8 @@ void KeepEarlierWorkCopy() {
     switch (KeepCopyAs(AreaFile, kEarlierWorkCopyName)) {
         case 0: return;
         // The work copy is not overwritten: its edits are nowhere else.
-        case 4: HaltOnFile(5, kEarlierWorkCopyName, errno);
-        default: HaltOnFile(3, kEarlierWorkCopyName, errno);
+        case 4: HaltOnFile(Fatal::UpdateError, kEarlierWorkCopyName, errno);
+        default: HaltOnFile(Fatal::WorkCopy, kEarlierWorkCopyName, errno);
     }
 }
 
@@ -144,7 +146,7 @@ void StartUp() {
         ShowScreenTemplate();
     }
     configPath = LocateConfig();
-    if (configPath.empty()) FatalError(1);
+    if (configPath.empty()) FatalError(Fatal::Config);
     ReadConfig();
     LockTheBoard();
     CheckAreaFile();
@@ -153,9 +155,9 @@ void StartUp() {
     switch (CopyFileInto(HostFileName("FAREAS.DAT"), AreaFile)) {
         case 2: {
             const int error = errno;
-            HaltOnFile(2, HostFileName("FAREAS.DAT"), error);
+            HaltOnFile(Fatal::AreaFile, HostFileName("FAREAS.DAT"), error);
         }
-        case 4: FatalError(5); break;
+        case 4: FatalError(Fatal::UpdateError); break;
         default: break;
     }
     PlanWriteBack();
@@ -175,9 +177,9 @@ void WriteBack() {
     switch (CopyBack(AreaFile, dat, areaFileWay, backupName)) {
         case 3:
             NoteFileFailure(dat, errno);
-            FatalError(2);
+            FatalError(Fatal::AreaFile);
             break;
-        case 4: FatalError(5); break;
+        case 4: FatalError(Fatal::UpdateError); break;
         default: break;
     }
     RebuildIndex(indexWay);
@@ -191,7 +193,7 @@ int RunProgram() {
     StartUp();
     RunBrowser();
     // The work copy stays open until the write-back has read it.
-    if (Confirm(4)) WriteBack();
+    if (Confirm(Question::WriteBack)) WriteBack();
     CloseAreaFile();
     SetCursorShape(1);
     textAttr = 0x07;

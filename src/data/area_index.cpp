@@ -1,7 +1,7 @@
 #include "data/area_index.h"
 
-#include "app/host_config.h"
 #include "data/area_file.h"
+#include "data/board_config.h"
 #include "data/host_records.h"
 #include "platform/backend.h"
 #include "platform/files.h"
@@ -31,10 +31,10 @@ void RebuildIndex(WriteWay way) {
         // The index written short, as a write that does not fit would be.
         if (IsFullDiskError(errno)) IoFailure(101, indexFile.name);
         NoteFileFailure(indexFile.name, errno);
-        FatalError(6);
+        FatalError(Fatal::Index);
     }
     PutText("Updating index . . .       ", 13, 7, 0x5F);
-    OpenProgress(2);
+    OpenProgress(ProgressBox::Lower);
 
     IndexRecord rec{};
     Assign(rec.name, "Sorted");
@@ -50,7 +50,7 @@ void RebuildIndex(WriteWay way) {
             WriteIndexRecord(indexFile, rec);
         }
         // One area gives a total of 0, which the bar shows as finished.
-        ShowProgress(i, n - 1, 17, 16, 0x5B, 0x53, 2);
+        ShowProgress(i, n - 1, kLowerBar);
     }
     // Only a full disk comes back; every other failure has ended the program.
     if (!CommitReplacement(indexFile)) IoFailure(101, indexFile.name);

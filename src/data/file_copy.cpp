@@ -13,7 +13,7 @@ namespace {
 constexpr size_t kBlockSize = 2048;
 
 void ShowCopyProgress(int64_t position, int64_t size) {
-    ShowProgress(static_cast<int32_t>(position), static_cast<int32_t>(size), 17, 16, 0x5B, 0x53, 2);
+    ShowProgress(static_cast<int32_t>(position), static_cast<int32_t>(size), kLowerBar);
 }
 
 // The copy loop from from's current position: true when every byte read
@@ -35,7 +35,7 @@ bool CopyBlocks(DataFile& from, DataFile& to) {
 }  // namespace
 
 int CopyFile(std::string_view source, std::string_view destination) {
-    OpenProgress(2);
+    OpenProgress(ProgressBox::Lower);
     if (source == destination) {
         RestoreWindow();
         return 1;
@@ -67,7 +67,7 @@ int CopyFile(std::string_view source, std::string_view destination) {
 }
 
 int CopyBack(DataFile& source, std::string_view destination, WriteWay way, std::string_view backup) {
-    OpenProgress(2);
+    OpenProgress(ProgressBox::Lower);
     SeekBytes(source, 0);
     DataFile to;
     if (!StartRewrite(to, destination, way, FileSizeBytes(source))) {
@@ -88,7 +88,7 @@ int CopyBack(DataFile& source, std::string_view destination, WriteWay way, std::
 }
 
 int CopyFileInto(std::string_view source, DataFile& destination) {
-    OpenProgress(2);
+    OpenProgress(ProgressBox::Lower);
     DataFile from;
     if (!OpenExisting(from, source)) {
         const int error = errno;

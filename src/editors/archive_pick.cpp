@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/browser.h"
-#include "app/host_config.h"
+#include "data/board_config.h"
 #include "data/host_records.h"
+#include "data/session_state.h"
 #include "data/short_string.h"
 #include "editors/text_slot.h"
 #include "platform/files.h"
@@ -22,7 +22,6 @@ constexpr int kTableRecords = 10;  // the host defines at most ten archivers
 constexpr int kFieldRow = 15;
 constexpr int kListTop = 12;
 constexpr int kBoxWidth = 7;  // five columns inside: a blank, three characters, a blank
-constexpr uint8_t kF1 = 59;
 
 // Closes the table however the reading ends.
 struct OpenTable {
@@ -74,7 +73,7 @@ int SavedWidth(const std::vector<std::string>& items) {
 void PickArchiveType(int menuCol) {
     std::vector<std::string> items;
     if (!ReadArchiverItems(items)) {
-        FatalError(4);
+        FatalError(Fatal::ArchiveWarning);
         return;
     }
     if (items.empty()) return;
@@ -93,7 +92,7 @@ void ArchiveTypeSlot(int fieldCol, int menuCol) {
     SaveWindow(40, 10, 4, 37);
     DrawBox(40, 10, 76, 12, 0x3B, 0x38, true);
     PutText("Press F1 for archive pick up menu", 11, 42, 0x3F);
-    EditTextSlot(editRecord.archiveType, 2, fieldCol, kFieldRow, false);
-    if (EditExit == kF1) PickArchiveType(menuCol);
+    EditTextSlot(editRecord.archiveType, {.col = fieldCol, .row = kFieldRow, .charClass = 2});
+    if (EditExit == exits::F1) PickArchiveType(menuCol);
     RestoreWindow();
 }

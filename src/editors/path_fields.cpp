@@ -8,6 +8,7 @@
 #include "platform/backend.h"
 #include "platform/board_path.h"
 #include "platform/files.h"
+#include "platform/keyboard.h"
 #include "ui/dialogs.h"
 #include "ui/field_editor.h"
 #include "ui/screen_primitives.h"
@@ -95,7 +96,7 @@ bool AskCreateDir() {
     PutTextAt("The specified directory don't exist. Do you wish to create? (Y,n)", 11, 8, 0x4F);
     const uint16_t code = ReadKeyCode();
     std::memcpy(rows, saved, kQuestionBytes);
-    return code != 0x316E && code != 0x314E;
+    return code != key::LowerN && code != key::UpperN;
 }
 
 // Every level is tested and made through the board path mapping that
@@ -116,8 +117,8 @@ void EditPathField(ShortString<40>& field, int row) {
     const ShortString<40> entered = field;
     for (;;) {
         std::string text;
-        EditField(text, Text(field), 4, 40, 27, row, 0x17, 0x3B, 177, false, true);
-        if (EditExit == 27) {
+        EditField(text, Text(field), {.col = 27, .row = row, .maxLength = 40, .charClass = 4, .upperCase = true});
+        if (EditExit == exits::Esc) {
             // Esc leaves with what the slot held when it was entered, untested:
             // a path given up on must not keep the sysop in the field.
             field = entered;

@@ -8,19 +8,22 @@
 #include "data/short_string.h"
 #include "ui/field_editor.h"
 
+// The field is as long as the record's field: spec's maxLength is taken
+// from it.
 template <size_t N>
-void EditTextSlot(ShortString<N>& field, int charClass, int col, int row, bool upperCase) {
+void EditTextSlot(ShortString<N>& field, FieldSpec spec) {
+    spec.maxLength = static_cast<int>(N);
     const std::string before = Text(field);
     std::string text = before;
-    EditField(text, before, charClass, static_cast<int>(N), col, row, 0x17, 0x3B, 177, false, upperCase);
+    EditField(text, before, spec);
     if (text != before) Assign(field, text);
 }
 
 template <size_t N>
-void EditColorTextSlot(ShortString<N>& field, int col, int row, int previewCol, int previewRow) {
+void EditColorTextSlot(ShortString<N>& field, FieldSpec spec, int previewCol, int previewRow) {
+    spec.maxLength = static_cast<int>(N);
     const std::string before = Text(field);
     std::string text = before;
-    EditColorField(text, before, 1, static_cast<int>(N), col, row, 0x17, 0x3B, 177, false, false, previewCol,
-                   previewRow);
+    EditColorField(text, before, spec, previewCol, previewRow);
     if (text != before) Assign(field, text);
 }

@@ -1,7 +1,7 @@
 #include "ops/copy_tagged.h"
 
-#include "app/browser.h"
 #include "data/area_file.h"
+#include "data/session_state.h"
 #include "data/tag_set.h"
 #include "ops/insert_area.h"
 #include "ops/tag_moves.h"
@@ -29,9 +29,9 @@ void CopyTagged(int32_t c) {
     // otherwise leave them standing beyond the new last record.
     ClearTagsFrom(count);
     taggedCount = static_cast<uint16_t>(n);
-    OpenProgress(1);
+    OpenProgress(ProgressBox::Upper);
     for (int32_t k = 1; k <= n; ++k) {
-        ShowProgress(k, n, 17, 11, 0x0B, 0x43, 1);
+        ShowProgress(k, n, kUpperBar);
         InsertArea(c);
     }
     // The new records are untagged, so the scan never copies a copy; tagged
@@ -40,7 +40,7 @@ void CopyTagged(int32_t c) {
     int32_t copied = 0;
     for (int32_t i = 0; i <= last && copied < n; ++i) {
         if (!IsTagged(i)) continue;
-        ShowProgress(copied, n, 17, 11, 0x0B, 0x43, 1);
+        ShowProgress(copied, n, kUpperBar);
         CopyAreaTo(i, c + copied);
         ClearTag(i);
         ++copied;

@@ -1,21 +1,21 @@
 #include "ops/delete_areas.h"
 
-#include "app/browser.h"
 #include "data/area_file.h"
+#include "data/session_state.h"
 #include "data/tag_set.h"
 #include "ops/tag_moves.h"
 #include "ui/dialogs.h"
 #include "ui/window_stack.h"
 
 void RemoveArea(int32_t pos) {
-    OpenProgress(2);
+    OpenProgress(ProgressBox::Lower);
     AreaRecord buffer;
     const int32_t last = AreaCount() - 1;
     const int32_t total = last - pos;
     for (int32_t j = pos; j < last; ++j) {
         ReadAreaAt(j + 1, buffer);
         WriteAreaAt(j, buffer);
-        ShowProgress(j - pos, total, 17, 16, 0x5B, 0x53, 2);
+        ShowProgress(j - pos, total, kLowerBar);
         CarryTag(j + 1, j);
     }
     SeekArea(last);
@@ -35,13 +35,13 @@ void DeleteTagged(int32_t cursorPos) {
         RemoveArea(cursorPos);
         return;
     }
-    OpenProgress(1);
+    OpenProgress(ProgressBox::Upper);
     // From the last record down: a removal moves only records already
     // examined, so those still to come keep their numbers.
     int32_t removed = 0;
     for (int32_t i = count - 1; i >= 0; --i) {
         if (IsTagged(i)) {
-            ShowProgress(removed, start, 17, 11, 0x0B, 0x43, 1);
+            ShowProgress(removed, start, kUpperBar);
             RemoveArea(i);
             ++removed;
             if (taggedCount > 0) --taggedCount;

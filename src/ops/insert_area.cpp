@@ -2,16 +2,16 @@
 
 #include <cstring>
 
-#include "app/browser.h"
-#include "app/host_config.h"
 #include "data/area_file.h"
+#include "data/board_config.h"
+#include "data/session_state.h"
 #include "data/tag_set.h"
 #include "ops/tag_moves.h"
 #include "ui/dialogs.h"
 #include "ui/window_stack.h"
 
 void InsertArea(int32_t pos) {
-    OpenProgress(2);
+    OpenProgress(ProgressBox::Lower);
     AreaRecord buffer;
     // Behind the last record there is nothing to copy the host's bytes from.
     std::memset(&buffer, 0, sizeof buffer);
@@ -22,7 +22,7 @@ void InsertArea(int32_t pos) {
     for (int32_t k = n; pos < k; --k) {
         ReadAreaAt(k - 1, buffer);
         WriteAreaAt(k, buffer);
-        ShowProgress(n - k, n - pos, 17, 16, 0x5B, 0x53, 2);
+        ShowProgress(n - k, n - pos, kLowerBar);
         CarryTag(k - 1, k);
     }
     // Nothing beyond the new last record may stay tagged.

@@ -1,7 +1,7 @@
 #include "ops/move_tagged.h"
 
-#include "app/browser.h"
 #include "data/area_file.h"
+#include "data/session_state.h"
 #include "data/tag_set.h"
 #include "ops/tag_moves.h"
 #include "ui/dialogs.h"
@@ -37,7 +37,7 @@ void MoveArea(int32_t from, int32_t to) {
 }
 
 void MoveTagged(int32_t target) {
-    OpenProgress(1);
+    OpenProgress(ProgressBox::Upper);
     const int32_t last = AreaCount() - 1;
     // The bar's total is the tagged areas there are, whatever the count says.
     const int32_t start = CountTagged(last + 1);
@@ -47,7 +47,7 @@ void MoveTagged(int32_t target) {
     while (scan <= last) {
         const int32_t i = scan;
         if (IsTagged(i)) {
-            ShowProgress(moved, start, 17, 11, 0x0B, 0x43, 1);
+            ShowProgress(moved, start, kUpperBar);
             MoveArea(i, target);
             ClearTag(i < target ? target - 1 : target);
             ++moved;

@@ -21,14 +21,9 @@
 #include "platform/backend.h"
 #include "platform/board_path.h"
 #include "platform/cp437.h"
-
-FileFaults fileFaults;
+#include "platform/file_faults.h"
 
 namespace {
-
-bool Refused(std::string_view boardPath) {
-    return !fileFaults.refuseOpen.empty() && boardPath == fileFaults.refuseOpen;
-}
 
 // Temporary files of replacements not yet committed or discarded: removed
 // on the way out, so that a program ending in the middle of a write-back
@@ -91,7 +86,7 @@ bool KeepIfRegular(int fd) {
 std::optional<std::string> PathToOpen(DataFile& f, std::string_view boardPath) {
     f = DataFile{};
     f.name = std::string(boardPath);
-    if (Refused(boardPath)) {
+    if (FaultRefusesOpen(boardPath)) {
         errno = EACCES;
         return std::nullopt;
     }
@@ -112,11 +107,6 @@ bool OpenRegular(DataFile& f, std::string_view boardPath, int access, int extraF
 // The errors after which the file simply holds no more: the caller sees a
 // short write and tells the sysop, instead of the program ending.
 bool IsFullDisk(int error) { return error == ENOSPC || error == EFBIG || error == EDQUOT; }
-
-size_t WriteAllowance(size_t n) {
-    if (fileFaults.writeBudget < 0) return n;
-    return static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), fileFaults.writeBudget));
-}
 
 // Follows symbolic links from path to the file they finally name, which may
 // not exist yet (a dangling link is followed too, so that it stays a link).
@@ -152,20 +142,6 @@ std::string RandomSuffix() {
     return suffix;
 }
 
-// The test seam's directory that takes no new file.
-bool TempRefusedIn(const std::string& dir) {
-    if (fileFaults.noTempDir.empty()) return false;
-    std::error_code ec;
-    return std::filesystem::equivalent(dir.empty() ? std::string(".") : dir, fileFaults.noTempDir, ec);
-}
-
-// The error (fileFaults.syncError or renameError) that the test seam makes
-// a commit step on target fail with; 0 when target is not the one aimed at.
-int InjectedError(const std::string& target, int error) {
-    if (error == 0 || fileFaults.commitFaultFile.empty()) return 0;
-    return std::filesystem::path(target).filename() == fileFaults.commitFaultFile ? error : 0;
-}
-
 // A name for a new file beside target, hidden (leading dot) from the
 // board's listings.
 std::string TempNameBeside(const std::string& target) {
@@ -175,7 +151,7 @@ std::string TempNameBeside(const std::string& target) {
 
 // A new file beside target.
 int CreateTemporaryBeside(const std::string& target, mode_t mode, std::string& tempPath) {
-    if (TempRefusedIn(std::filesystem::path(target).parent_path().string())) {
+    if (FaultRefusesTempIn(std::filesystem::path(target).parent_path().string())) {
         errno = EACCES;
         return -1;
     }
@@ -227,7 +203,7 @@ bool FailCommit(DataFile& f, const std::string& concerned) {
 }
 
 int SyncFile(int fd, const std::string& target) {
-    if (const int error = InjectedError(target, fileFaults.syncError)) {
+    if (const int error = FaultCommitError(target, CommitStep::Sync)) {
         errno = error;
         return -1;
     }
@@ -235,7 +211,7 @@ int SyncFile(int fd, const std::string& target) {
 }
 
 int RenameInto(const std::string& from, const std::string& target) {
-    if (const int error = InjectedError(target, fileFaults.renameError)) {
+    if (const int error = FaultCommitError(target, CommitStep::Rename)) {
         errno = error;
         return -1;
     }
@@ -251,11 +227,11 @@ bool CannotLinkHere(int error) {
 // A second name beside backupTarget for the old file's inode: the backup
 // then has the old file's bits, owner and bytes and costs no space.
 bool LinkBeside(const std::string& oldPath, const std::string& backupTarget, std::string& temp) {
-    if (TempRefusedIn(DirectoryOf(backupTarget))) {
+    if (FaultRefusesTempIn(DirectoryOf(backupTarget))) {
         errno = EACCES;
         return false;
     }
-    if (fileFaults.noHardLinks) {
+    if (FaultRefusesHardLinks()) {
         errno = EXDEV;
         return false;
     }
@@ -375,10 +351,9 @@ size_t ReadBytes(DataFile& f, void* buf, size_t n) {
 }
 
 size_t WriteBytes(DataFile& f, const void* buf, size_t n) {
-    if (fileFaults.writesBeforeStop == 0) IoFailure(EIO, f.name);
-    if (fileFaults.writesBeforeStop > 0) --fileFaults.writesBeforeStop;
+    if (FaultStopsWrite()) IoFailure(EIO, f.name);
     const auto* p = static_cast<const char*>(buf);
-    const size_t allowed = WriteAllowance(n);
+    const size_t allowed = FaultWriteAllowance(n);
     size_t done = 0;
     while (done < allowed) {
         const ssize_t r = write(f.fd, p + done, allowed - done);
@@ -390,7 +365,7 @@ size_t WriteBytes(DataFile& f, const void* buf, size_t n) {
             IoFailure(errno, f.name);
         }
     }
-    if (fileFaults.writeBudget >= 0) fileFaults.writeBudget -= static_cast<int64_t>(done);
+    FaultNoteWritten(done);
     if (done < n) f.shortWrite = true;
     return done;
 }

@@ -159,33 +159,3 @@ void RemoveStaleTemporaries(std::string_view boardPath);
 // drive is not mapped ("C:\BBS\FAREAS.DAT: drive C is not mapped
 // (DAXOR_DRIVES)").
 std::string DescribeFileFailure(std::string_view boardPath, int error);
-
-// ---- fault injection for tests ----
-// Tests run as root, for whom no file is read-only and whose disk is not
-// full; these make the program see both.
-struct FileFaults {
-    // Bytes that may still be written in all; then writes go short as on a
-    // full disk. -1: unlimited.
-    int64_t writeBudget = -1;
-    // A board path whose OpenExisting, OpenForReading and CreateEmpty fail as on a
-    // read-only file (errno EACCES).
-    std::string refuseOpen;
-    // Writes (of any size) that may still happen before the program stops
-    // dead, as if killed: the next one ends it as an I/O failure without
-    // writing anything. -1: never.
-    int64_t writesBeforeStop = -1;
-    // A directory (as the system names it, compared by identity) in which
-    // no temporary file can be created, as in one the user may not write:
-    // creating one fails with EACCES.
-    std::string noTempDir;
-    // Commits whose target has this file name (the last part of the path,
-    // "FAREAS.DAT", "FAREAS.BAK"; "" for none) fail with these errors at
-    // the sync of the new contents and at the rename into place (0: no
-    // fault). A rewrite in place knows only the sync.
-    std::string commitFaultFile;
-    int syncError = 0;
-    int renameError = 0;
-    // Hard links fail as across file systems, so that a backup is copied.
-    bool noHardLinks = false;
-};
-extern FileFaults fileFaults;

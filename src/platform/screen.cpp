@@ -8,8 +8,6 @@ uint8_t cursorStart = 6;
 uint8_t cursorEnd = 7;
 }  // namespace
 
-int CurrentTextColumns() { return kScreenCols; }
-
 void SetHardwareCursorLines(uint8_t startLine, uint8_t endLine) {
     cursorStart = startLine;
     cursorEnd = endLine;

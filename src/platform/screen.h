@@ -13,11 +13,6 @@ constexpr int kScreenBytes = kScreenRows * kScreenCols * 2;
 // The one grid. The PC's colour and monochrome buffers both map onto it.
 extern uint8_t screenMemory[kScreenBytes];
 
-// The number of text columns, as a PC BIOS reports it for the video mode.
-// A terminal is always taken as an 80 x 25 colour screen; the back end
-// renders monochrome itself when the terminal has no colours.
-int CurrentTextColumns();
-
 // The hardware cursor's shape, as the scan lines a PC would take. Start line
 // with bit 5 set hides the cursor.
 void SetHardwareCursorLines(uint8_t startLine, uint8_t endLine);

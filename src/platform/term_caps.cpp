@@ -48,10 +48,10 @@ struct NamedKey {
 constexpr NamedKey kTerminfoKeys[] = {
     {"kcuu1", key::Up},      {"kcud1", key::Down}, {"kcub1", key::Left}, {"kcuf1", key::Right},
     {"khome", key::Home},    {"kend", key::End},   {"kich1", key::Ins},  {"kdch1", key::Del},
-    {"kpp", key::PgUp},      {"knp", key::PgDn},   {"kf1", key::F1},     {"kf2", 0x3C00},
-    {"kf3", 0x3D00},         {"kf4", 0x3E00},      {"kf5", 0x3F00},      {"kf6", 0x4000},
-    {"kf7", 0x4100},         {"kf8", 0x4200},      {"kf9", 0x4300},      {"kf10", key::F10},
-    {"kbs", key::Backspace}, {"kcbt", 0x0F00},
+    {"kpp", key::PgUp},      {"knp", key::PgDn},   {"kf1", key::F1},     {"kf2", key::F2},
+    {"kf3", key::F3},        {"kf4", key::F4},     {"kf5", key::F5},     {"kf6", key::F6},
+    {"kf7", key::F7},        {"kf8", key::F8},     {"kf9", key::F9},     {"kf10", key::F10},
+    {"kbs", key::Backspace}, {"kcbt", key::BackTab},
 };
 
 constexpr const char* kOtherStrings[] = {"cup", "Ss", "smcup", "rmcup"};

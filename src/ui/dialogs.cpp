@@ -7,34 +7,35 @@
 #include "platform/backend.h"
 #include "platform/keyboard.h"
 #include "platform/sound.h"
+#include "ui/progress_log.h"
 #include "ui/screen_primitives.h"
 #include "ui/window_stack.h"
 
 namespace {
 
-const char* QuestionText(int kind) {
+const char* QuestionText(Question kind) {
     switch (kind) {
-        case 1: return "Do you really wish to copy the taged area(s)? (Y,n)";
-        case 2: return "Do you really wish to move the taged area(s)? (Y,n)";
-        case 3: return "Do you really wish to delete the taged area(s)? (Y,n)";
-        case 4: return "Should changes be updated to FAREAS.DAT? (Y/n)";
-        default: return "";
+        case Question::CopyTagged: return "Do you really wish to copy the taged area(s)? (Y,n)";
+        case Question::MoveTagged: return "Do you really wish to move the taged area(s)? (Y,n)";
+        case Question::DeleteTagged: return "Do you really wish to delete the taged area(s)? (Y,n)";
+        case Question::WriteBack: return "Should changes be updated to FAREAS.DAT? (Y/n)";
     }
+    return "";
 }
 
-const char* FatalText(int kind) {
+const char* FatalText(Fatal kind) {
     switch (kind) {
-        case 1: return "This program was unable to open CONFIG.VP. Halting...";
-        case 2: return "This program was unable to open FAREAS.DAT. Halting...";
-        case 3: return "This program was unable to open FAREAS.DAX. Halting...";
-        case 4: return "Warning: This program is unable to open ARCHIVE.DAT.";
-        case 5: return "Error while updating FAREAS.DAT or FAREAS.DAX. Halting...";
-        case 6: return "This program was unable to open FAREAS.IDX. Halting...";
-        case 7: return "FAREAS.DAT holds more than 32000 areas. Halting...";
-        case 8: return "FAREAS.DAT is in use by another DAXOR session. Halting...";
-        case 9: return "FAREAS.DAX is in use by another DAXOR session. Halting...";
-        default: return "";
+        case Fatal::Config: return "This program was unable to open CONFIG.VP. Halting...";
+        case Fatal::AreaFile: return "This program was unable to open FAREAS.DAT. Halting...";
+        case Fatal::WorkCopy: return "This program was unable to open FAREAS.DAX. Halting...";
+        case Fatal::ArchiveWarning: return "Warning: This program is unable to open ARCHIVE.DAT.";
+        case Fatal::UpdateError: return "Error while updating FAREAS.DAT or FAREAS.DAX. Halting...";
+        case Fatal::Index: return "This program was unable to open FAREAS.IDX. Halting...";
+        case Fatal::TooManyAreas: return "FAREAS.DAT holds more than 32000 areas. Halting...";
+        case Fatal::BoardInUse: return "FAREAS.DAT is in use by another DAXOR session. Halting...";
+        case Fatal::WorkCopyInUse: return "FAREAS.DAX is in use by another DAXOR session. Halting...";
     }
+    return "";
 }
 
 void DrawMessageBox(const char* message) {
@@ -49,23 +50,23 @@ constexpr size_t kConfirmBytes = kConfirmRows * 80 * 2;
 
 }  // namespace
 
-std::vector<ProgressCall>* progressLog = nullptr;
 
-int FatalExitCode(int kind) {
+int FatalExitCode(Fatal kind) {
     switch (kind) {
-        case 1: return 250;
-        case 2: return 201;
-        case 3: return 202;
-        case 5: return 203;
-        case 6: return 204;
-        case 7: return 205;
-        case 8:
-        case 9: return 206;
-        default: return 0;
+        case Fatal::Config: return 250;
+        case Fatal::AreaFile: return 201;
+        case Fatal::WorkCopy: return 202;
+        case Fatal::ArchiveWarning: return 0;
+        case Fatal::UpdateError: return 203;
+        case Fatal::Index: return 204;
+        case Fatal::TooManyAreas: return 205;
+        case Fatal::BoardInUse:
+        case Fatal::WorkCopyInUse: return 206;
     }
+    return 0;
 }
 
-bool Confirm(int kind) {
+bool Confirm(Question kind) {
     uint8_t saved[kConfirmBytes];
     uint8_t* rows = colorBuffer + (kConfirmFirstRow - 1) * 80 * 2;
     std::memcpy(saved, rows, kConfirmBytes);
@@ -73,35 +74,36 @@ bool Confirm(int kind) {
     // A key typed ahead answers at once: nothing is discarded first.
     const uint16_t code = ReadKeyCode();
     std::memcpy(rows, saved, kConfirmBytes);
-    return !(code == 0x316E || code == 0x314E || code == key::Esc);
+    return !(code == key::LowerN || code == key::UpperN || code == key::Esc);
 }
 
-void FatalError(int kind) {
+void FatalError(Fatal kind) {
     SaveWindow(5, 10, 4, 72);
     DrawMessageBox(FatalText(kind));
     WaitAnyKey();
     RestoreWindow();
-    if (kind == 4) return;
+    if (kind == Fatal::ArchiveWarning) return;
     SetCursorShape(1);
     textAttr = 0x07;
     ClearScreen();
     ExitProgram(FatalExitCode(kind));
 }
 
-void OpenProgress(int kind) {
-    if (kind == 1) {
+void OpenProgress(ProgressBox box) {
+    if (box == ProgressBox::Upper) {
         SaveWindow(5, 10, 4, 72);
         DrawBox(5, 10, 75, 12, 0x48, 0x4C, true);
         PutText("PROGRESS:", 11, 7, 0x4F);
-    } else if (kind == 2) {
+    } else if (box == ProgressBox::Lower) {
         SaveWindow(5, 15, 4, 72);
         DrawBox(5, 15, 75, 17, 0x58, 0x5D, true);
         PutText("PROGRESS:", 16, 7, 0x5F);
     }
 }
 
-void ShowProgress(int32_t done, int32_t total, int col, int row, uint8_t filledAttr, uint8_t emptyAttr,
-                  int boxKind) {
+void ShowProgress(int32_t done, int32_t total, const ProgressBar& bar) {
+    const int col = bar.col;
+    const int row = bar.row;
     // Counts that do not describe a share (nothing to do, or more done than
     // there was) show a finished bar rather than dividing by zero.
     int cells = 50;
@@ -109,12 +111,12 @@ void ShowProgress(int32_t done, int32_t total, int col, int row, uint8_t filledA
         cells = static_cast<int>(std::round(static_cast<double>(done) / total * 100.0 / 2.0));
         if (cells < 0) cells = 0;
     }
-    for (int i = 1; i <= cells; ++i) PutText("\xDB", row, col + i, filledAttr);
-    for (int i = 1; i <= 50 - cells; ++i) PutText("\xB1", row, col + cells + i, emptyAttr);
-    textAttr = boxKind == 1 ? 0x47 : 0x57;
+    for (int i = 1; i <= cells; ++i) PutText("\xDB", row, col + i, bar.filledAttr);
+    for (int i = 1; i <= 50 - cells; ++i) PutText("\xB1", row, col + cells + i, bar.emptyAttr);
+    textAttr = bar.box == ProgressBox::Upper ? 0x47 : 0x57;
     GotoXY(col + 50, row);
     WriteText("  " + std::to_string(2 * cells) + "% ");
-    if (progressLog != nullptr) progressLog->push_back({done, total, row, cells});
+    NoteProgress(done, total, row, cells);
     PresentScreenIfDue();
 }
 

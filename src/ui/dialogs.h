@@ -5,34 +5,60 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
-// Asks question kind 1-4 in the red box; false for N, n or Esc.
-bool Confirm(int kind);
-
-// Shows message kind 1-9; kind 4 returns after a key, every other kind ends
-// the program with its exit code. Kind 7 refuses an area file larger than
-// the tag set and the index's 16-bit numbers can hold; kinds 8 and 9 find
-// the board or the work copy held by another session.
-void FatalError(int kind);
-
-// The exit code of a fatal error kind (0 for the warning kind 4).
-int FatalExitCode(int kind);
-
-// Kind 1: the upper (red) box; kind 2: the lower (magenta) one.
-void OpenProgress(int kind);
-void ShowProgress(int32_t done, int32_t total, int col, int row, uint8_t filledAttr, uint8_t emptyAttr,
-                  int boxKind);
-
-// Where ShowProgress also notes each call, when set: the bar's arguments
-// and the cells it filled. Tests read it; the program leaves it unset.
-struct ProgressCall {
-    int32_t done;
-    int32_t total;
-    int row;
-    int cells;
+// The questions of the red box.
+enum class Question {
+    CopyTagged = 1,    // copy the tagged areas
+    MoveTagged = 2,    // move the tagged areas
+    DeleteTagged = 3,  // delete the tagged areas
+    WriteBack = 4,     // update FAREAS.DAT from the work copy
 };
-extern std::vector<ProgressCall>* progressLog;
+
+// Asks the question in the red box; false for N, n or Esc.
+bool Confirm(Question kind);
+
+// The messages of the red error box. ArchiveWarning alone lets work go on;
+// every other one ends the program with its own exit code.
+enum class Fatal {
+    Config = 1,          // CONFIG.VP cannot be opened
+    AreaFile = 2,        // FAREAS.DAT cannot be opened
+    WorkCopy = 3,        // FAREAS.DAX cannot be opened
+    ArchiveWarning = 4,  // ARCHIVE.DAT cannot be opened: a warning only
+    UpdateError = 5,     // FAREAS.DAT or FAREAS.DAX could not be updated
+    Index = 6,           // FAREAS.IDX cannot be opened
+    TooManyAreas = 7,    // more areas than the tag set and the 16-bit index hold
+    BoardInUse = 8,      // another session holds the board
+    WorkCopyInUse = 9,   // another session holds the work copy
+};
+
+// Shows the message; ArchiveWarning returns after a key, every other kind
+// ends the program with its exit code.
+void FatalError(Fatal kind);
+
+// The exit code of a fatal error kind (0 for the warning).
+int FatalExitCode(Fatal kind);
+
+// The two progress boxes: the upper (red) one and the lower (magenta) one.
+enum class ProgressBox {
+    Upper = 1,
+    Lower = 2,
+};
+
+void OpenProgress(ProgressBox box);
+
+// Where a progress bar runs and in which colours: the 50 cells after col on
+// row, the percentage after them in the colours of its box.
+struct ProgressBar {
+    int col;
+    int row;
+    uint8_t filledAttr;
+    uint8_t emptyAttr;
+    ProgressBox box;
+};
+constexpr ProgressBar kUpperBar{17, 11, 0x0B, 0x43, ProgressBox::Upper};
+constexpr ProgressBar kLowerBar{17, 16, 0x5B, 0x53, ProgressBox::Lower};
+
+void ShowProgress(int32_t done, int32_t total, const ProgressBar& bar);
 
 uint16_t ReadKeyCode();
 void FlushKeys();

@@ -1,6 +1,7 @@
 #include "ui/field_editor.h"
 
 #include <string_view>
+#include <utility>
 
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -28,38 +29,34 @@ bool InClass(int charClass, uint8_t ch) {
     }
 }
 
+// The first byte of an extended key, before its scan code.
+constexpr uint8_t kExtended = 0;
+
 // One open field: where it is, how it looks, and what it holds.
 struct Field {
     std::string& dest;
     std::string initial;
-    int charClass;
-    int maxLen;
-    int col;
-    int row;
-    uint8_t editAttr;
-    uint8_t fillChar;
-    bool masked;
-    bool upperCase;
-    int previewCol;  // 0: no preview
-    int previewRow;
+    const FieldSpec& spec;
+    int previewCol = 0;  // 0: no preview
+    int previewRow = 0;
     int cursorPos = 0;
     bool firstKey = true;
 };
 
-uint8_t Shown(const Field& f, char c) { return f.masked ? 0 : static_cast<uint8_t>(c); }
+uint8_t Shown(const Field& f, char c) { return f.spec.masked ? 0 : static_cast<uint8_t>(c); }
 
-void PlaceCursor(const Field& f) { GotoXY(f.col + f.cursorPos, f.row); }
+void PlaceCursor(const Field& f) { GotoXY(f.spec.col + f.cursorPos, f.spec.row); }
 
 void WriteFill(const Field& f, int count) {
-    for (int i = 0; i < count; ++i) WriteChar(f.fillChar);
+    for (int i = 0; i < count; ++i) WriteChar(f.spec.fillChar);
 }
 
 // Writes the text from position `from` to its end, then fill characters up
 // to the field's last cell, and puts the cursor back.
 void RedrawFrom(const Field& f, int from) {
-    GotoXY(f.col + from, f.row);
+    GotoXY(f.spec.col + from, f.spec.row);
     for (size_t i = static_cast<size_t>(from); i < f.dest.size(); ++i) WriteChar(Shown(f, f.dest[i]));
-    WriteFill(f, f.maxLen - static_cast<int>(f.dest.size()));
+    WriteFill(f, f.spec.maxLength - static_cast<int>(f.dest.size()));
     PlaceCursor(f);
 }
 
@@ -67,7 +64,7 @@ void RedrawFrom(const Field& f, int from) {
 void LeaveFirstKey(Field& f) {
     if (!f.firstKey) return;
     f.firstKey = false;
-    GotoXY(f.col, f.row);
+    GotoXY(f.spec.col, f.spec.row);
     for (char c : f.dest) WriteChar(Shown(f, c));
     PlaceCursor(f);
 }
@@ -89,7 +86,7 @@ void DeleteUnderCursor(Field& f) {
     if (f.cursorPos >= static_cast<int>(f.dest.size())) return;
     f.dest.erase(static_cast<size_t>(f.cursorPos), 1);
     for (size_t i = static_cast<size_t>(f.cursorPos); i < f.dest.size(); ++i) WriteChar(Shown(f, f.dest[i]));
-    WriteChar(f.fillChar);
+    WriteChar(f.spec.fillChar);
     PlaceCursor(f);
 }
 
@@ -97,22 +94,22 @@ void DeleteUnderCursor(Field& f) {
 bool HandleExtendedKey(Field& f, uint8_t scan) {
     const int length = static_cast<int>(f.dest.size());
     switch (scan) {
-        case 75:
+        case ScanOf(key::Left):
             if (f.cursorPos > 0) --f.cursorPos;
             else Beep();
             break;
-        case 77:
+        case ScanOf(key::Right):
             if (f.cursorPos < length) ++f.cursorPos;
             else Beep();
             break;
-        case 71: f.cursorPos = 0; break;
-        case 79: f.cursorPos = length; break;
-        case 82: SetOverwriteMode(insertMode); break;
-        case 83: DeleteUnderCursor(f); break;
-        case 72:
-        case 80:
-        case 59:
-        case 68:
+        case ScanOf(key::Home): f.cursorPos = 0; break;
+        case ScanOf(key::End): f.cursorPos = length; break;
+        case ScanOf(key::Ins): SetOverwriteMode(insertMode); break;
+        case ScanOf(key::Del): DeleteUnderCursor(f); break;
+        case exits::Up:
+        case exits::Down:
+        case exits::F1:
+        case exits::F10:
             EditExit = scan;
             return true;
         default: Beep(); break;
@@ -134,8 +131,8 @@ void Backspace(Field& f) {
 
 void ClearField(Field& f) {
     f.dest.clear();
-    GotoXY(f.col, f.row);
-    WriteFill(f, f.maxLen);
+    GotoXY(f.spec.col, f.spec.row);
+    WriteFill(f, f.spec.maxLength);
     f.firstKey = false;
     f.cursorPos = 0;
     PlaceCursor(f);
@@ -143,14 +140,15 @@ void ClearField(Field& f) {
 
 void Type(Field& f, char c) {
     const int length = static_cast<int>(f.dest.size());
-    const bool room = length < f.maxLen || (length == f.maxLen && !insertMode);
+    const int maxLength = f.spec.maxLength;
+    const bool room = length < maxLength || (length == maxLength && !insertMode);
     if (!room && !f.firstKey) return;  // a full field in insert mode takes nothing, silently
     if (f.firstKey) {
         // The first typed character replaces the whole initial text.
         f.dest.clear();
         f.cursorPos = 0;
-        GotoXY(f.col, f.row);
-        WriteFill(f, f.maxLen);
+        GotoXY(f.spec.col, f.spec.row);
+        WriteFill(f, maxLength);
         PlaceCursor(f);
         f.firstKey = false;
     }
@@ -161,7 +159,7 @@ void Type(Field& f, char c) {
         RedrawFrom(f, f.cursorPos - 1);
         return;
     }
-    if (static_cast<int>(f.dest.size()) >= f.maxLen && f.cursorPos >= f.maxLen) return;
+    if (static_cast<int>(f.dest.size()) >= maxLength && f.cursorPos >= maxLength) return;
     if (at < f.dest.size()) f.dest[at] = c;
     else f.dest.push_back(c);
     ++f.cursorPos;
@@ -178,36 +176,37 @@ struct TextEntryScope {
     TextEntryScope& operator=(const TextEntryScope&) = delete;
 };
 
-void RunField(Field& f, uint8_t initialAttr) {
+void RunField(Field& f) {
+    const FieldSpec& spec = f.spec;
     TextEntryScope textEntry;
     UnderlineCursor();
     insertMode = true;
     f.firstKey = true;
     f.dest.clear();
-    GotoXY(f.col, f.row);
-    textAttr = f.editAttr;
-    WriteFill(f, f.maxLen);
-    GotoXY(f.col, f.row);
+    GotoXY(spec.col, spec.row);
+    textAttr = spec.editAttr;
+    WriteFill(f, spec.maxLength);
+    GotoXY(spec.col, spec.row);
     FlushKeys();  // what was typed before the field opened is not meant for it
-    textAttr = initialAttr;
+    textAttr = spec.initialAttr;
     f.dest = f.initial;
     for (char c : f.dest) WriteChar(Shown(f, c));
     f.cursorPos = static_cast<int>(f.dest.size());
-    textAttr = f.editAttr;
+    textAttr = spec.editAttr;
 
     bool done = false;
     while (!done) {
         if (f.previewCol > 0) RefreshPreview(f);
         uint8_t ch = ReadKey();
-        if (f.upperCase && ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 'a' + 'A');
-        if (!AcceptedInClass(f.charClass, ch)) {
+        if (spec.upperCase && ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 'a' + 'A');
+        if (!AcceptedInClass(spec.charClass, ch)) {
             Beep();
             continue;
         }
         switch (ch) {
-            case 0: {
+            case kExtended: {
                 const uint8_t scan = ReadKey();
-                if (scan == key::Untypeable >> 8) {
+                if (scan == ScanOf(key::Untypeable)) {
                     // A character no field can hold, refused like any other:
                     // no highlight lost, and the keys after it (the rest of a
                     // paste) are still typed.
@@ -219,19 +218,19 @@ void RunField(Field& f, uint8_t initialAttr) {
                 FlushKeys();
                 break;
             }
-            case 8: Backspace(f); break;
-            case 9:
-                EditExit = 9;
+            case CharOf(key::Backspace): Backspace(f); break;
+            case CharOf(key::Tab):
+                EditExit = exits::Tab;
                 done = true;
                 break;
-            case 13:
-                EditExit = 13;
+            case CharOf(key::Enter):
+                EditExit = exits::Enter;
                 done = true;
                 break;
-            case 25: ClearField(f); break;
-            case 27:
+            case CharOf(key::CtrlY): ClearField(f); break;
+            case CharOf(key::Esc):
                 f.dest = f.initial;
-                EditExit = 27;
+                EditExit = exits::Esc;
                 done = true;
                 break;
             default: Type(f, static_cast<char>(ch)); break;
@@ -245,26 +244,23 @@ void RunField(Field& f, uint8_t initialAttr) {
 
 bool AcceptedInClass(int charClass, uint8_t ch) {
     switch (ch) {
-        case 0:
-        case 8:
-        case 9:
-        case 13:
-        case 25:
-        case 27: return true;
+        case kExtended:
+        case CharOf(key::Backspace):
+        case CharOf(key::Tab):
+        case CharOf(key::Enter):
+        case CharOf(key::CtrlY):
+        case CharOf(key::Esc): return true;
         default: return InClass(charClass, ch);
     }
 }
 
-void EditField(std::string& dest, std::string initial, int charClass, int maxLen, int col, int row,
-               uint8_t editAttr, uint8_t initialAttr, uint8_t fillChar, bool masked, bool upperCase) {
-    Field f{dest, std::move(initial), charClass, maxLen, col, row, editAttr, fillChar, masked, upperCase, 0, 0};
-    RunField(f, initialAttr);
+void EditField(std::string& dest, std::string initial, const FieldSpec& field) {
+    Field f{dest, std::move(initial), field};
+    RunField(f);
 }
 
-void EditColorField(std::string& dest, std::string initial, int charClass, int maxLen, int col, int row,
-                    uint8_t editAttr, uint8_t initialAttr, uint8_t fillChar, bool masked, bool upperCase,
-                    int previewCol, int previewRow) {
-    Field f{dest,      std::move(initial), charClass, maxLen,     col,       row, editAttr,
-            fillChar,  masked,             upperCase, previewCol, previewRow};
-    RunField(f, initialAttr);
+void EditColorField(std::string& dest, std::string initial, const FieldSpec& field, int previewCol,
+                    int previewRow) {
+    Field f{dest, std::move(initial), field, previewCol, previewRow};
+    RunField(f);
 }

@@ -5,16 +5,48 @@
 #include <cstdint>
 #include <string>
 
-// The key that left the last field: 13 Enter, 27 Esc, 9 Tab, or the scan
-// code of Up (72), Down (80), F1 (59), F10 (68).
+#include "platform/keyboard.h"
+
+// The key that left the last field (or toggle slot).
 extern uint8_t EditExit;
 
-void EditField(std::string& dest, std::string initial, int charClass, int maxLen, int col, int row,
-               uint8_t editAttr, uint8_t initialAttr, uint8_t fillChar, bool masked, bool upperCase);
+// The values of EditExit: the character of Enter, Esc and Tab, the scan
+// code of the extended keys that leave a field, and Stay, which the toggle
+// slots of the record editors leave for a key that keeps the focus where
+// it is.
+namespace exits {
+constexpr uint8_t Stay = 0;
+constexpr uint8_t Enter = CharOf(key::Enter);  // 13
+constexpr uint8_t Esc = CharOf(key::Esc);      // 27
+constexpr uint8_t Tab = CharOf(key::Tab);      // 9
+constexpr uint8_t Up = ScanOf(key::Up);        // 72
+constexpr uint8_t Down = ScanOf(key::Down);    // 80
+constexpr uint8_t F1 = ScanOf(key::F1);        // 59
+constexpr uint8_t F10 = ScanOf(key::F10);      // 68
+}  // namespace exits
 
-void EditColorField(std::string& dest, std::string initial, int charClass, int maxLen, int col, int row,
-                    uint8_t editAttr, uint8_t initialAttr, uint8_t fillChar, bool masked, bool upperCase,
-                    int previewCol, int previewRow);
+// Where a field stands, what it takes and how it looks. The look defaults
+// to the one every field of the program has: 0x17 while edited, the
+// initial text in 0x3B until the first key, empty cells in character 177.
+struct FieldSpec {
+    int col = 1;                 // the first cell
+    int row = 1;
+    int maxLength = 0;           // cells of the field and the longest text
+    int charClass = 0;           // which characters may be typed (AcceptedInClass)
+    bool upperCase = false;      // a..z typed as A..Z
+    bool masked = false;         // each character shown as a blank cell (code 0)
+    uint8_t editAttr = 0x17;     // the fill, and everything written after the first key
+    uint8_t initialAttr = 0x3B;  // the initial text until the first key
+    uint8_t fillChar = 177;      // the empty cells
+};
+
+// Runs the field until it is left: dest then holds the text (initial again
+// after Esc) and EditExit the key. dest and initial may be one variable.
+void EditField(std::string& dest, std::string initial, const FieldSpec& field);
+
+// The same, with the text's colours shown live from (previewCol, previewRow).
+void EditColorField(std::string& dest, std::string initial, const FieldSpec& field, int previewCol,
+                    int previewRow);
 
 // Whether ch may be typed into a field of the class (the control keys the
 // editor handles itself are accepted in every class).

@@ -8,13 +8,6 @@
 
 namespace {
 
-constexpr uint8_t kUp = 72;
-constexpr uint8_t kDown = 80;
-constexpr uint8_t kLeft = 75;
-constexpr uint8_t kRight = 77;
-constexpr uint8_t kHome = 71;
-constexpr uint8_t kEnd = 79;
-
 // A count beyond the arrays would index past them; callers never pass one,
 // but the menu must not trust that.
 uint8_t ItemsInUse(const MenuRec& menu) { return std::min<uint8_t>(menu.itemCount, kMaxMenuItems); }
@@ -24,12 +17,12 @@ char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 
 // The item the extended key leads to from the current one.
 uint8_t Target(uint8_t scan, uint8_t current, uint8_t count) {
     switch (scan) {
-        case kUp:
-        case kLeft: return current == 1 ? count : static_cast<uint8_t>(current - 1);
-        case kDown:
-        case kRight: return current == count ? 1 : static_cast<uint8_t>(current + 1);
-        case kHome: return 1;
-        case kEnd: return count;
+        case ScanOf(key::Up):
+        case ScanOf(key::Left): return current == 1 ? count : static_cast<uint8_t>(current - 1);
+        case ScanOf(key::Down):
+        case ScanOf(key::Right): return current == count ? 1 : static_cast<uint8_t>(current + 1);
+        case ScanOf(key::Home): return 1;
+        case ScanOf(key::End): return count;
         default: return current;
     }
 }
@@ -73,12 +66,12 @@ void PickMenu(MenuRec menu, uint8_t& selection, bool allowCancel) {
         const uint8_t ch = ReadKey();
         if (ch == 0) {
             MoveTo(menu, selection, Target(ReadKey(), selection, count));
-        } else if (ch == 27 || ch == 9) {
+        } else if (ch == CharOf(key::Esc) || ch == CharOf(key::Tab)) {
             if (allowCancel) {
                 selection = 0;
                 break;
             }
-        } else if (ch == 13) {
+        } else if (ch == CharOf(key::Enter)) {
             break;
         } else if (menu.hotKeysOn) {
             const uint8_t match = FindHotKey(menu, static_cast<char>(ch));
@@ -112,13 +105,11 @@ uint8_t FindHotKey(const MenuRec& menu, char key) {
 }
 
 void WriteMenuText(int col, int row, uint8_t attr, std::string_view text) {
-    // Read at every call: the width is the platform's, not ours. A terminal
-    // is always a colour screen (monochrome is the output writer's own
-    // rendering) and needs no wait for the display retrace, so the cells go
-    // into the colour buffer at once.
-    const long width = CurrentTextColumns();
+    // A terminal is always an 80-column colour screen (monochrome is the
+    // output writer's own rendering) and needs no wait for the display
+    // retrace, so the cells go into the colour buffer at once.
     uint8_t* buffer = colorBuffer;
-    const long first = static_cast<long>(row) * width + col;
+    const long first = static_cast<long>(row) * kScreenCols + col;
     constexpr long kCells = static_cast<long>(kScreenRows) * kScreenCols;
     for (size_t i = 0; i < text.size(); ++i) {
         const long cell = first + static_cast<long>(i);

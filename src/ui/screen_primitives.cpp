@@ -132,7 +132,9 @@ void SetOverwriteMode(bool overwrite) {
 
 void InitScreen() {
     EmptyWindowStack();
-    screenColumns = static_cast<uint8_t>(CurrentTextColumns());
+    // A terminal is always taken as an 80 x 25 colour screen; the back end
+    // renders monochrome itself when the terminal has no colours.
+    screenColumns = kScreenCols;
     // Both PC buffers are the one grid here; the choice is kept so that the
     // program reads the same as on a machine with two.
     screenBuffer = screenMemory;

@@ -48,6 +48,11 @@ View Read(const std::vector<uint8_t>& f) {
     return v;
 }
 
+// The keys, then Esc and No: the session ends with the board untouched.
+std::vector<KeyBatch> ThenLeave(const std::vector<uint16_t>& keys) {
+    return Joined({Typed(keys), Typed({key::Esc, key::LowerN})});
+}
+
 class Browser : public BoardTest {
 protected:
     void Make(int areas) {
@@ -56,11 +61,7 @@ protected:
     }
     // Runs keys, then Esc and No; returns the frames seen before each key.
     RunResult Run(std::initializer_list<uint16_t> keys) {
-        std::vector<KeyBatch> script;
-        for (uint16_t k : keys) script.push_back({k});
-        script.push_back({key::Esc});
-        script.push_back({0x316E});
-        RunResult r = RunProgramWith(work, script);
+        RunResult r = RunProgramWith(work, ThenLeave(keys));
         EXPECT_FALSE(r.scriptExhausted) << r.failure;
         EXPECT_EQ(r.exitCode, 0);
         return r;
@@ -112,17 +113,11 @@ TEST_F(Browser, MovementAndClamping) {
         {"FewPgUp", 3, {key::End, key::PgUp}, "Area 0", 1, 0},
         {"FewHome", 3, {key::End, key::Home}, "Area 0", 1, 0},
         {"FewSpaceOnLast", 3, {key::End, key::Space}, "Area 0", 3, 2},
-        {"KeysThatDoNothing", 20, {key::Down, key::Left, key::Right, key::F1, 0x3C00, 0x3100, 'x', '7'}, "Area 0", 2, 1},
+        {"KeysThatDoNothing", 20, {key::Down, key::Left, key::Right, key::F1, key::F2, 0x3100, 'x', '7'}, "Area 0", 2, 1},
     };
     for (const auto& c : cases) {
         Make(c.areas);
-        RunResult r = RunProgramWith(work, [&] {
-            std::vector<KeyBatch> s;
-            for (uint16_t k : c.keys) s.push_back({k});
-            s.push_back({key::Esc});
-            s.push_back({0x316E});
-            return s;
-        }());
+        RunResult r = RunProgramWith(work, ThenLeave(c.keys));
         ASSERT_FALSE(r.scriptExhausted) << c.name << r.failure;
         const View v = Read(r.frames.at(c.keys.size()));
         EXPECT_EQ(v.upper[0], c.firstRow) << c.name;
@@ -248,7 +243,7 @@ TEST_F(Browser, CopyAndMoveWithoutTagsAskNothing) {
 TEST_F(Browser, DeleteAsksFirst) {
     Make(8);
     // "D" asks; the answer n keeps everything.
-    const RunResult r = Run({'d', 0x316E});
+    const RunResult r = Run({'d', key::LowerN});
     EXPECT_EQ(r.frames.size(), 4u);
     EXPECT_EQ(FrameText(r.frames.at(1), 11, 15, 67), "Do you really wish to delete the taged area(s)? (Y,n)");
 }
@@ -258,14 +253,14 @@ TEST_F(Browser, APasteDoesNothingHereAndTypesIntoTheDescriptionField) {
     const auto before = ReadAll(board.dataDir / "FAREAS.DAT");
     // Typed, these would delete the area ("d", then "e" as the answer), open
     // the editor (Enter) and tag (Space).
-    RunResult r = RunProgramWith(work, {PastedText("d\r\ne \r"), {key::Esc}, {0x316E}});
+    RunResult r = RunProgramWith(work, {PastedText("d\r\ne \r"), {key::Esc}, {key::LowerN}});
     EXPECT_EQ(r.exitCode, 0);
     ASSERT_EQ(r.frames.size(), 3u) << "a question or an editor came up";
     EXPECT_EQ(r.frames[1], r.frames[0]);
     EXPECT_EQ(r.bells, 0);
     EXPECT_EQ(WorkCopy(), before);
 
-    r = RunProgramWith(work, {{'e'}, PastedText("ab\r\ncd"), {key::Enter}, {key::Esc}, {0x316E}});
+    r = RunProgramWith(work, {{'e'}, PastedText("ab\r\ncd"), {key::Enter}, {key::Esc}, {key::LowerN}});
     EXPECT_EQ(r.exitCode, 0);
     AreaRecord rec;
     const auto after = WorkCopy();
@@ -392,10 +387,7 @@ TEST_F(BrowserOperations, AfterPlusAndAnOperationDeleteTakesTheCursorsArea) {
     };
     for (const auto& c : cases) {
         Make(8);
-        std::vector<KeyBatch> keys = Typed(c.keys);
-        keys.push_back({key::Esc});
-        keys.push_back({0x316E});
-        const RunResult r = RunProgramWith(work, keys);
+        const RunResult r = RunProgramWith(work, ThenLeave(c.keys));
         ASSERT_FALSE(r.scriptExhausted) << c.name << r.failure;
         EXPECT_EQ(r.exitCode, 0) << c.name;
         EXPECT_EQ(Read(r.frames.at(1)).tags, "8     ") << c.name;  // after "+"
@@ -480,13 +472,9 @@ TEST_F(BrowserPaths, AFailedCreationIsAMessageAndTheSessionGoesOn) {
     };
     for (const auto& c : cases) {
         const auto before = ReadAll(board.dataDir / "FAREAS.DAT");
-        std::vector<KeyBatch> keys = Typed({key::Enter, key::Down, key::Down, key::Down});
-        KeyBatch typed;
-        for (char ch : c.typed) typed.push_back(KeyCodeForChar(static_cast<uint8_t>(ch)));
-        typed.push_back(key::Enter);
-        keys.push_back(typed);
-        for (const KeyBatch& k : Typed({'y', 'q', key::Esc, 'e', 'K', key::Enter, key::Esc, 'y'})) keys.push_back(k);
-        const RunResult r = RunProgramWith(work, keys);
+        const RunResult r = RunProgramWith(work, Joined({Typed({key::Enter, key::Down, key::Down, key::Down}),
+                                                         {AtOnce(c.typed + "\r")},
+                                                         Typed({'y', 'q', key::Esc, 'e', 'K', key::Enter, key::Esc, 'y'})}));
         ASSERT_FALSE(r.scriptExhausted) << c.typed << r.failure;
         EXPECT_EQ(r.exitCode, 0) << c.typed << " " << r.ioReport;
         ASSERT_GE(r.frames.size(), 8u);
@@ -509,13 +497,9 @@ TEST_F(BrowserPaths, AFailedCreationIsAMessageAndTheSessionGoesOn) {
 // the current directory, where it is tested, and the question comes once.
 TEST_F(BrowserPaths, ALeadingBackslashIsMadeAtTheDrivesRoot) {
     fs::create_directories(scratch.path / "bbs" / "files" / "area0");  // record 0's files path exists
-    std::vector<KeyBatch> keys = Typed({key::Enter, key::Down, key::Down, key::Down});
-    KeyBatch typed;
-    for (char ch : std::string("\\files\\new2")) typed.push_back(KeyCodeForChar(static_cast<uint8_t>(ch)));
-    typed.push_back(key::Enter);
-    keys.push_back(typed);
-    for (const KeyBatch& k : Typed({'y', key::Up, key::F10, key::Esc, 'y'})) keys.push_back(k);
-    const RunResult r = RunProgramWith(work, keys);
+    const RunResult r = RunProgramWith(work, Joined({Typed({key::Enter, key::Down, key::Down, key::Down}),
+                                                     {AtOnce("\\files\\new2\r")},
+                                                     Typed({'y', key::Up, key::F10, key::Esc, 'y'})}));
     ASSERT_FALSE(r.scriptExhausted) << r.failure;
     EXPECT_EQ(r.exitCode, 0) << r.ioReport;
     EXPECT_TRUE(fs::is_directory(scratch.path / "FILES" / "NEW2"));

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "data/board_config.h"
 #include "support/program_runner.h"
 
 namespace fs = std::filesystem;

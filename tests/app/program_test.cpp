@@ -6,13 +6,15 @@
 #include <filesystem>
 
 #include "data/area_file.h"
-#include "platform/files.h"
 #include "platform/console.h"
+#include "platform/file_faults.h"
+#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "support/board_test.h"
 #include "support/program_runner.h"
 #include "support/screen_support.h"
 #include "ui/dialogs.h"
+#include "ui/progress_log.h"
 
 namespace fs = std::filesystem;
 
@@ -123,7 +125,7 @@ TEST_F(Program, NoAtTheEndLeavesTheBoardsFilesAsTheyWere) {
     WriteTheBoard();
     const auto dat = ReadAll(Dat());
     const auto idx = ReadAll(Idx());
-    for (uint16_t no : {uint16_t{0x316E}, uint16_t{0x314E}, key::Esc}) {
+    for (uint16_t no : {key::LowerN, key::UpperN, key::Esc}) {
         const RunResult r = RunProgramWith(work, Typed({key::Esc, no}));
         ASSERT_FALSE(r.scriptExhausted) << r.failure;
         EXPECT_EQ(r.exitCode, 0);

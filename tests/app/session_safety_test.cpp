@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_faults.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "support/board_test.h"

@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/file_faults.h"
 #include "platform/files.h"
 #include "support/program_runner.h"
 #include "support/screen_support.h"
 #include "ui/dialogs.h"
+#include "ui/progress_log.h"
 #include "ui/screen_primitives.h"
 #include "ui/window_stack.h"
 

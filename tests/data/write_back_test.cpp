@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/host_config.h"
 #include "data/area_file.h"
 #include "data/area_index.h"
+#include "data/board_config.h"
 #include "data/file_copy.h"
+#include "platform/file_faults.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "support/board_test.h"
@@ -184,6 +185,8 @@ const WriteBackCase kCases[] = {
      .inPlace = true},
 };
 
+// The case's name in failure messages and, in place of its index, in
+// ctest's test name (a name generator as well would put it there twice).
 void PrintTo(const WriteBackCase& c, std::ostream* os) { *os << c.name; }
 
 class WriteBackRun : public BoardTest, public ::testing::WithParamInterface<WriteBackCase> {};
@@ -252,8 +255,7 @@ TEST_P(WriteBackRun, LeavesTheBoardsFilesAsExpected) {
     EXPECT_EQ(LeftoverTemps({board.dataDir, work}), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WriteBackRun, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, WriteBackRun, ::testing::ValuesIn(kCases));
 
 // A commit may block for seconds in fsync or rename: what the sysop sees
 // meanwhile is the finished bar of the step, not a frame the rate limit

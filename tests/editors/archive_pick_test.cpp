@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/browser.h"
-#include "app/host_config.h"
 #include "board/sample_board.h"
+#include "data/board_config.h"
 #include "data/host_records.h"
+#include "data/session_state.h"
 #include "platform/backend.h"
+#include "platform/file_faults.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "support/program_runner.h"
@@ -139,8 +140,7 @@ const ListCase kListCases[] = {
      {"ARC"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Tables, ArchiveList, ::testing::ValuesIn(kListCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tables, ArchiveList, ::testing::ValuesIn(kListCases));
 
 TEST_F(ArchivePick, NoActiveArchiverShowsNothingAndReadsNoKey) {
     struct Case {
@@ -182,9 +182,7 @@ TEST_P(ArchiveChoice, CopiesTheFirstThreeCharactersAfterTheBlank) {
     const ChoiceCase& c = GetParam();
     WriteTable({"ZIP", "", "AR", "Z", "LONGEXT"});
     const Frame before = Snapshot();
-    std::vector<KeyBatch> script;
-    for (uint16_t k : c.keys) script.push_back({k});
-    StartHeadlessBackend(script);
+    StartHeadlessBackend(Typed(c.keys));
     PickArchiveType(56);
     EXPECT_EQ(ArchiveType(), c.archiveType);
     // Everything the list covered comes back, the long item included.
@@ -203,8 +201,7 @@ const ChoiceCase kChoiceCases[] = {
     {"LettersDoNothing", {0x1E61, 0x2C7A, key::Enter}, "ZIP"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Keys, ArchiveChoice, ::testing::ValuesIn(kChoiceCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, ArchiveChoice, ::testing::ValuesIn(kChoiceCases));
 
 TEST_F(ArchivePick, ALongExtensionIsShownWholePastTheBox) {
     WriteTable({"ZIP", "LONGEXTENSION"});
@@ -233,6 +230,8 @@ struct SlotPlace {
     int fieldCol;
     int menuCol;
 };
+// ctest names each case by what this prints.
+void PrintTo(const SlotPlace& p, std::ostream* os) { *os << "Field" << p.fieldCol; }
 
 class ArchiveSlot : public ArchivePick, public ::testing::WithParamInterface<SlotPlace> {};
 
@@ -265,8 +264,7 @@ TEST_P(ArchiveSlot, HintBoxFieldAndF1List) {
     EXPECT_EQ(RowBytes(13, menuCol, menuCol + 8), std::string(9, '.'));
 }
 
-INSTANTIATE_TEST_SUITE_P(Editors, ArchiveSlot, ::testing::Values(SlotPlace{57, 56}, SlotPlace{61, 60}),
-                         [](const auto& info) { return "Field" + std::to_string(info.param.fieldCol); });
+INSTANTIATE_TEST_SUITE_P(Editors, ArchiveSlot, ::testing::Values(SlotPlace{57, 56}, SlotPlace{61, 60}));
 
 TEST_F(ArchivePick, TypedTypeAndOtherExitsNeverOpenTheTable) {
     // No table at all: only F1 would notice.
@@ -283,9 +281,7 @@ TEST_F(ArchivePick, TypedTypeAndOtherExitsNeverOpenTheTable) {
     };
     for (const auto& c : cases) {
         Assign(editRecord.archiveType, "SQZ");
-        std::vector<KeyBatch> script;
-        for (uint16_t k : c.keys) script.push_back({k});
-        StartHeadlessBackend(script);
+        StartHeadlessBackend(Typed(c.keys));
         ArchiveTypeSlot(57, 56);
         EXPECT_EQ(ArchiveType(), c.archiveType);
         EXPECT_EQ(EditExit, c.exit);

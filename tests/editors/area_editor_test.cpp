@@ -5,9 +5,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/browser.h"
 #include "board/sample_board.h"
+#include "data/session_state.h"
 #include "platform/keyboard.h"
+#include "support/key_script.h"
 #include "support/program_runner.h"
 #include "support/screen_support.h"
 #include "ui/field_editor.h"
@@ -185,10 +186,8 @@ TEST_F(AreaEditor, AScanTypeBeyondTwoShowsNothingAndStepsToZero) {
     std::vector<uint16_t> keys = Repeat(key::Down, 10);
     keys.push_back(key::Enter);
     keys.push_back(key::F10);
-    std::vector<KeyBatch> s;
-    for (uint16_t k : keys) s.push_back({k});
     FillScreen('#', 0x07);
-    StartHeadlessBackend(s);
+    StartHeadlessBackend(Typed(keys));
     EditArea();
     EXPECT_EQ(FrameText(HeadlessFrames()[0], 15, 27, 37), std::string(11, ' '));
     EXPECT_EQ(editRecord.scanType, 0);

@@ -1,6 +1,8 @@
 #include "editors/global_change.h"
 
 #include "ops/ops_support.h"
+#include "support/key_script.h"
+#include "platform/file_faults.h"
 #include "platform/keyboard.h"
 #include "ui/field_editor.h"
 
@@ -20,9 +22,7 @@ protected:
         return r;
     }
     void RunEditor(std::initializer_list<uint16_t> keys) {
-        std::vector<KeyBatch> s;
-        for (uint16_t k : keys) s.push_back({k});
-        StartHeadlessBackend(s);
+        StartHeadlessBackend(Typed(keys));
         GlobalChange();
     }
 };
@@ -60,6 +60,41 @@ TEST_F(GlobalChangeTest, TheCdRomBitAloneAndTheLabelOnlyWithIt) {
     Assign(editRecord.cdLabel, "DISC2");
     ApplyGlobal(1);
     EXPECT_EQ(Text(At(1).cdLabel), "DISC2");
+}
+
+TEST_F(GlobalChangeTest, TheLabelGoesIntoAWrittenRecordOnlyWithTheCdRomMark) {
+    // With another field marked the record is written: the label must not
+    // go with it unless the CD-ROM bit is marked too, whatever the
+    // template's bit says.
+    struct Case {
+        const char* name;
+        uint16_t bits;
+        uint8_t templateFlags;
+        bool labelCopied;
+    };
+    const Case cases[] = {
+        {"BitClear", mask::CdLabel | mask::SysopAcs, 0, false},
+        {"BitSetButUnmarked", mask::CdLabel | mask::SysopAcs, CdRom, false},
+        {"BitMarked", mask::CdLabel | mask::CdRomBit | mask::SysopAcs, CdRom, true},
+    };
+    Make("AB");
+    for (const Case& c : cases) {
+        WriteAreaAt(1, original[1]);
+        Template(c.bits);
+        editRecord.areaFlags = c.templateFlags;
+        Assign(editRecord.sysopAcs, "s100");
+        Assign(editRecord.cdLabel, "DISC1");
+        ApplyGlobal(1);
+        AreaRecord expected = original[1];
+        Assign(expected.sysopAcs, "s100");
+        if (c.labelCopied) {
+            Assign(expected.cdLabel, "DISC1");
+            expected.areaFlags |= CdRom;
+        }
+        const AreaRecord after = At(1);
+        EXPECT_EQ(std::memcmp(&after, &expected, sizeof after), 0)
+            << c.name << ": label \"" << Text(after.cdLabel) << "\", sysop ACS \"" << Text(after.sysopAcs) << "\"";
+    }
 }
 
 TEST_F(GlobalChangeTest, AnEmptyMaskWritesNothing) {
@@ -119,9 +154,7 @@ TEST_F(GlobalChangeTest, TabOnAnyFlagSlotFlipsTheSameMark) {
     // Slots 12, 13, 14 are the flags; Tab in 12, Down to 13, Tab again.
     std::vector<uint16_t> keys(11, key::Down);
     for (uint16_t k : {key::Tab, key::Down, key::Tab, key::Down, key::Tab, key::Esc}) keys.push_back(k);
-    std::vector<KeyBatch> s;
-    for (uint16_t k : keys) s.push_back({k});
-    StartHeadlessBackend(s);
+    StartHeadlessBackend(Typed(keys));
     GlobalChange();
     const auto& frames = HeadlessFrames();
     auto mark = [&](size_t frame) { return FrameText(frames.at(frame), 16, 11, 11); };
@@ -129,6 +162,33 @@ TEST_F(GlobalChangeTest, TabOnAnyFlagSlotFlipsTheSameMark) {
     EXPECT_EQ(mark(12), "\xFB");
     EXPECT_EQ(mark(14), " ");
     EXPECT_EQ(mark(16), "\xFB");
+}
+
+TEST_F(GlobalChangeTest, TheCdLabelMarkKeepsItsStateDimmedWhileTheBitIsClear) {
+    Make("AB");
+    // To the CD-ROM slot (15), set the bit, down into the label slot and
+    // mark it, back up and clear the bit again.
+    std::vector<uint16_t> keys(14, key::Down);
+    for (uint16_t k : {key::Space, key::Down, key::Tab, key::Up, key::Space, key::Esc}) keys.push_back(k);
+    StartHeadlessBackend(Typed(keys));
+    GlobalChange();
+    const auto& frames = HeadlessFrames();
+    ASSERT_EQ(frames.size(), keys.size());
+    struct Shown {
+        size_t frame;  // the screen while the key of that number is awaited
+        const char* mark;
+        uint8_t attr;
+    };
+    const Shown shown[] = {
+        {14, " ", 0x12},     // bit clear, nothing marked
+        {16, " ", 0x1A},     // bit set: the label slot has the focus
+        {17, "\xFB", 0x1A},  // marked with Tab
+        {19, "\xFB", 0x12},  // bit cleared again: the mark stays, dimmed
+    };
+    for (const Shown& s : shown) {
+        EXPECT_EQ(FrameText(frames[s.frame], 17, 43, 43), s.mark) << "frame " << s.frame;
+        EXPECT_EQ(frames[s.frame][((17 - 1) * 80 + 43 - 1) * 2 + 1], s.attr) << "frame " << s.frame;
+    }
 }
 
 TEST_F(GlobalChangeTest, PathsAreNormalisedButNeverTestedAndEmptyStaysEmpty) {

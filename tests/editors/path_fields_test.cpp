@@ -24,18 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kQuestion = "The specified directory don't exist. Do you wish to create? (Y,n)";
-constexpr uint16_t kN = 0x314E;
-constexpr uint16_t kn = 0x316E;
 constexpr uint16_t kY = 0x1559;
 
 std::vector<uint8_t> Snapshot() { return {screenMemory, screenMemory + kScreenBytes}; }
-
-// Keys for a text typed in one go.
-KeyBatch Typing(const std::string& text) {
-    KeyBatch keys;
-    for (char c : text) keys.push_back(KeyCodeForChar(static_cast<uint8_t>(c)));
-    return keys;
-}
 
 // A board whose drive C is root/c, with its names in lower case on disk as
 // when copied from DOS disks, and a drive D holding a work directory; root/
@@ -211,7 +202,8 @@ TEST_F(PathFields, MakePathUnderAnUnnamableCwdMakesItThere) {
 
 TEST_F(PathFields, AskCreateDirIsNoOnlyForN) {
     const std::vector<std::pair<uint16_t, bool>> cases = {
-        {kN, false}, {kn, false}, {kY, true}, {0x1579, true}, {key::Enter, true}, {key::Esc, true}, {0x3100, true},
+        {key::UpperN, false}, {key::LowerN, false}, {kY, true},      {0x1579, true},
+        {key::Enter, true},   {key::Esc, true},     {0x3100, true},
     };
     for (const auto& [code, yes] : cases) {
         const auto before = Snapshot();
@@ -230,7 +222,7 @@ TEST_F(PathFields, AskCreateDirIsNoOnlyForN) {
 }
 
 TEST_F(PathFields, AKeyTypedAheadAnswersTheQuestion) {
-    StartHeadlessBackend({{'a', kn}});
+    StartHeadlessBackend({{'a', key::LowerN}});
     EXPECT_EQ(ReadKeyCode(), 'a');
     EXPECT_FALSE(AskCreateDir());
     EXPECT_EQ(HeadlessFrames().size(), 1u);  // no wait for the answer
@@ -266,9 +258,7 @@ TEST_F(PathFields, AnExistingDirectoryEndsTheFieldAtOnce) {
 TEST_F(PathFields, NoToTheQuestionReturnsToTheFieldWithTheNormalText) {
     ShortString<40> field = Field("C:\\BBS\\NEW");
     const std::set<std::string> before = Directories();
-    KeyBatch correction = Typing("c:\\bbs\\files");
-    correction.push_back(key::Enter);
-    StartHeadlessBackend({{key::Enter}, {kN}, correction});
+    StartHeadlessBackend({{key::Enter}, {key::UpperN}, AtOnce("c:\\bbs\\files\r")});
     EditPathField(field, 8);
     EXPECT_EQ(Text(field), "C:\\BBS\\FILES\\");
     EXPECT_EQ(EditExit, 13);
@@ -299,17 +289,15 @@ TEST_F(PathFields, EscLeavesWithTheValueFromTheSlotsEntryUntested) {
         std::string initial;
         std::vector<KeyBatch> keys;
     };
-    KeyBatch typedThenEsc = Typing("x");
+    KeyBatch typedThenEsc = AtOnce("x");
     typedThenEsc.push_back(key::Esc);
-    KeyBatch missing = Typing("c:\\bbs\\new");
-    missing.push_back(key::Enter);
-    KeyBatch unmapped = Typing("e:\\new");
-    unmapped.push_back(key::Enter);
+    const KeyBatch missing = AtOnce("c:\\bbs\\new\r");
+    const KeyBatch unmapped = AtOnce("e:\\new\r");
     const std::vector<Case> cases = {
         {"MissingAtEntry", "C:\\BBS\\GONE", {typedThenEsc}},
         {"AtOnce", "C:\\BBS\\GONE", {{key::Esc}}},
-        {"AfterNo", "C:\\BBS\\FILES\\", {missing, {kN}, {key::Esc}}},
-        {"AfterNoTwice", "c:\\bbs\\files", {missing, {kN}, missing, {kn}, {key::Esc}}},
+        {"AfterNo", "C:\\BBS\\FILES\\", {missing, {key::UpperN}, {key::Esc}}},
+        {"AfterNoTwice", "c:\\bbs\\files", {missing, {key::UpperN}, missing, {key::LowerN}, {key::Esc}}},
         {"AfterAFailedCreation", "C:\\BBS\\FILES\\", {unmapped, {kY}, {'x'}, {key::Esc}}},
     };
     for (const Case& k : cases) {
@@ -346,11 +334,7 @@ TEST_F(PathFields, AFailedCreationIsShownAndTheFieldComesBack) {
         ASSERT_LE(k.message.size(), kMessageWidth) << k.message;
         ShortString<40> field = Field("C:\\BBS\\FILES\\");
         const std::set<std::string> before = Directories();
-        KeyBatch typed = Typing(k.typed);
-        typed.push_back(key::Enter);
-        KeyBatch fixed = Typing("C:\\BBS");
-        fixed.push_back(key::Enter);
-        StartHeadlessBackend({typed, {kY, 'q'}, {'x'}, fixed});
+        StartHeadlessBackend({AtOnce(k.typed + "\r"), {kY, 'q'}, {'x'}, AtOnce("C:\\BBS\r")});
         EditPathField(field, 8);
         EXPECT_EQ(Text(field), "C:\\BBS\\") << k.typed;
         EXPECT_EQ(Directories(), before) << k.typed;

@@ -4,6 +4,7 @@
 #include "ops/move_tagged.h"
 #include "ops/ops_support.h"
 #include "ops/tag_moves.h"
+#include "platform/file_faults.h"
 
 #include <functional>
 
@@ -95,18 +96,41 @@ TEST_F(Delete, TheLastRecordIsCutOff) {
 }
 
 TEST_F(Delete, TaggedAreasGoFromTheEndAndTheCursorPlaysNoPart) {
-    Make("ABCDEFGH");
-    Tag("BDE");
-    DeleteTagged(6);
-    EXPECT_EQ(Order(), "ACFGH");
-    EXPECT_EQ(Tagged(), "");
-    EXPECT_EQ(taggedCount, 0);
-    EXPECT_EQ(topArea, 7);
-    EXPECT_EQ(Calls(11), (Pairs{{0, 3}, {1, 3}, {2, 3}}));
-    // E goes first (3 records behind it), then D (3 of the 7 left), then B
-    // (4 of the 6 left).
-    EXPECT_EQ(Calls(16), (Pairs{{0, 3}, {1, 3}, {2, 3}, {0, 3}, {1, 3}, {2, 3}, {0, 4}, {1, 4}, {2, 4}, {3, 4}}));
-    ExpectBytesCarried();
+    struct Case {
+        std::string tags;
+        char cursor;
+        std::string order;
+        Pairs upper, lower;
+    };
+    const Case cases[] = {
+        // E goes first (3 records behind it), then D (3 of the 7 left), then
+        // B (4 of the 6 left).
+        {"BDE", 'G', "ACFGH", {{0, 3}, {1, 3}, {2, 3}},
+         {{0, 3}, {1, 3}, {2, 3}, {0, 3}, {1, 3}, {2, 3}, {0, 4}, {1, 4}, {2, 4}, {3, 4}}},
+        // Both ends: H moves nothing, C moves 4 of the 7 left, and record 0
+        // goes last, moving the 5 of the 6 left.
+        {"ACH", 'B', "BDEFG", {{0, 3}, {1, 3}, {2, 3}},
+         {{0, 4}, {1, 4}, {2, 4}, {3, 4}, {0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}}},
+    };
+    for (const Case& c : cases) {
+        Make("ABCDEFGH");
+        UntagAll();
+        taggedCount = 0;
+        Tag(c.tags);
+        topArea = 10;
+        calls.clear();
+        DeleteTagged(static_cast<int32_t>(Index(c.cursor)));
+        EXPECT_EQ(Order(), c.order) << c.tags;
+        EXPECT_EQ(Tagged(), "") << c.tags;
+        EXPECT_FALSE(AnyTagged()) << c.tags;
+        EXPECT_EQ(taggedCount, 0) << c.tags;
+        EXPECT_EQ(topArea, 10 - static_cast<int>(c.tags.size())) << c.tags;
+        EXPECT_EQ(Calls(11), c.upper) << c.tags;
+        EXPECT_EQ(Calls(16), c.lower) << c.tags;
+        EXPECT_EQ(windowStackTop, nullptr) << c.tags;
+        ExpectBytesCarried();
+        CloseFile(AreaFile);
+    }
 }
 
 // Bits beyond the last record mark no area: with no record tagged the

@@ -10,16 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "app/browser.h"
-#include "app/host_config.h"
 #include "board/sample_board.h"
 #include "data/area_file.h"
+#include "data/board_config.h"
+#include "data/session_state.h"
 #include "data/tag_set.h"
 #include "platform/backend.h"
+#include "platform/file_faults.h"
 #include "platform/files.h"
 #include "support/guards.h"
 #include "support/program_runner.h"
 #include "ui/dialogs.h"
+#include "ui/progress_log.h"
 #include "ui/screen_primitives.h"
 #include "ui/window_stack.h"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/guards.h"
+#include "support/scratch_dir.h"
 #include <stdlib.h>
 
 #include <algorithm>
@@ -16,22 +17,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string MakeTempDir() {
-    std::string pattern = (fs::temp_directory_path() / "daxor-path-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return "";
-    return fs::canonical(pattern).string();  // getcwd reports it so
-}
-
 // A board copied from DOS disks: drive C is the tree, with its names in
 // lower case on disk; drive D is a directory inside C (nested drives).
 // "outside" is a directory on no drive.
 class BoardPath : public testing::Test {
 protected:
     void SetUp() override {
-        tree = MakeTempDir();
-        outside = MakeTempDir();
-        ASSERT_FALSE(tree.empty());
-        ASSERT_FALSE(outside.empty());
+        tree = treeDir.path.string();
+        outside = outsideDir.path.string();
         fs::create_directories(tree + "/bbs/data");
         std::ofstream(tree + "/bbs/data/files.bbs") << "x";
         std::ofstream(tree + "/bbs/data/AREA.DAT") << "x";
@@ -40,11 +33,6 @@ protected:
         fs::create_directories(tree + "/caf\xC3\xA9");  // "café" as Linux names it
         setenv("DAXOR_DRIVES", ("C=" + tree + ";d=" + tree + "/bbs/").c_str(), 1);
     }
-    void TearDown() override {
-        fs::remove_all(tree);
-        fs::remove_all(outside);
-    }
-
     // "{T}" stands for the tree, "{O}" for the outside directory.
     std::string Expand(std::string s) const {
         for (auto [key, value] : {std::pair<std::string, std::string>{"{T}", tree}, {"{O}", outside}}) {
@@ -53,6 +41,8 @@ protected:
         return s;
     }
 
+    ScratchDir treeDir;
+    ScratchDir outsideDir;
     CwdGuard cwd;
     EnvGuard drives{"DAXOR_DRIVES"};
     std::string tree;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/guards.h"
-#include <stdlib.h>
+#include "support/scratch_dir.h"
 #include <sys/mount.h>
 
 #include <filesystem>
@@ -42,23 +42,16 @@ TEST(DiskCache, TempDirectoryIsNotWrittenThrough) {
 }
 
 TEST(DiskCache, SyncMountIsWrittenThrough) {
-    std::string pattern = (fs::temp_directory_path() / "daxor-sync-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const std::string mnt = pattern;
+    const ScratchDir dir;
     CwdGuard cwd;
-    bool mounted = false;
-    bool writesThrough = false;
     for (unsigned long flags : {0ul, static_cast<unsigned long>(MS_SYNCHRONOUS)}) {
-        mounted = mount("tmpfs", mnt.c_str(), "tmpfs", flags, "size=16k") == 0;
-        if (!mounted) break;
-        fs::current_path(mnt);
-        writesThrough = CurrentFileSystemWritesThrough();
+        const ScratchMount disk(dir.path, flags);
+        if (!disk.mounted) GTEST_SKIP() << "cannot mount a tmpfs here";
+        fs::current_path(dir.path);
+        const bool writesThrough = CurrentFileSystemWritesThrough();
         fs::current_path(cwd.saved);
-        umount2(mnt.c_str(), MNT_DETACH);
         EXPECT_EQ(writesThrough, flags != 0) << "mount flags " << flags;
     }
-    fs::remove(mnt);
-    if (!mounted) GTEST_SKIP() << "cannot mount a tmpfs here";
 }
 
 }  // namespace

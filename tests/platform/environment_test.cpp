@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/guards.h"
+#include "support/scratch_dir.h"
 #include <stdlib.h>
 
 #include <filesystem>
@@ -14,13 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Puts the working directory back however the test ends.
-std::string MakeTempDir() {
-    std::string pattern = (fs::temp_directory_path() / "daxor-env-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return "";
-    return fs::canonical(pattern).string();
-}
-
 std::string WithTree(std::string s, const std::string& tree) {
     for (size_t at; (at = s.find("{T}")) != std::string::npos;) s.replace(at, 3, tree);
     return s;
@@ -29,17 +23,16 @@ std::string WithTree(std::string s, const std::string& tree) {
 class Environment : public testing::Test {
 protected:
     void SetUp() override {
-        tree = MakeTempDir();
-        ASSERT_FALSE(tree.empty());
+        tree = scratch.path.string();
         for (const char* d : {"a", "b", "low", "dirs/tool.cfg", "sub"}) fs::create_directories(tree + "/" + d);
         for (const char* file : {"here.cfg", "a/tool.cfg", "b/tool.cfg", "b/only_b.cfg", "low/files.bbs"}) {
             std::ofstream(tree + "/" + file) << file;
         }
         fs::current_path(tree);
     }
-    void TearDown() override { fs::remove_all(tree); }
 
-    CwdGuard cwd;
+    ScratchDir scratch;
+    CwdGuard cwd;  // back out of the tree before it goes
     std::string tree;
 };
 

@@ -2,10 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-
-#include "support/guards.h"
 #include <stdlib.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,15 +15,13 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/file_faults.h"
+#include "support/guards.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string MakeTempDir() {
-    std::string pattern = (fs::temp_directory_path() / "daxor-files-XXXXXX").string();
-    return mkdtemp(pattern.data()) ? pattern : std::string();
-}
 
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -70,18 +65,17 @@ class Files : public testing::Test {
 protected:
     void SetUp() override {
         StartHeadlessBackend({});
-        dir = MakeTempDir();
-        ASSERT_FALSE(dir.empty());
+        dir = scratch.path.string();
         target = dir + "/files.bbs";
         Spill(target, kOldContents);
     }
     void TearDown() override {
         CloseFile(f);
         fileFaults = FileFaults{};
-        fs::remove_all(dir);
         StopHeadlessBackend();
     }
 
+    ScratchDir scratch;
     std::string dir;
     std::string target;
     DataFile f;
@@ -372,17 +366,12 @@ TEST_F(Files, ExistenceTestsAndMakeDirectory) {
     EXPECT_FALSE(MakeDirectory(dir + "/no/such/parent"));
 }
 
-struct Unmount {
-    std::string point;
-    ~Unmount() { umount2(point.c_str(), MNT_DETACH); }  // even while a failed test holds a file open
-};
-
 // A real full disk: a 64 KiB tmpfs.
 TEST_F(Files, FullDiskGivesAShortWrite) {
     const std::string mnt = dir + "/small";
     fs::create_directory(mnt);
-    if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
-    const Unmount unmount{mnt};
+    const ScratchMount small(mnt, 0, "size=64k");
+    if (!small.mounted) GTEST_SKIP() << "cannot mount a tmpfs here";
     const std::string old(1000, 'o');
     Spill(mnt + "/files.bbs", old);
     const std::string big(256 * 1024, 'x');

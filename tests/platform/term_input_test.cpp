@@ -523,6 +523,17 @@ TEST(KeyCodes, KeyCodeForChar) {
     for (int c = 'a'; c <= 'z'; ++c) EXPECT_EQ(KeyCodeForChar(c) >> 8, KeyCodeForChar(c - 32) >> 8);
 }
 
+// The names the program compares keys with, against what the keys send:
+// a name with a wrong code would pass every test that uses it on both sides.
+TEST(KeyCodes, NamedKeysAreTheKeysTheyName) {
+    ExpectTable("named", {
+                             {"\x1bOQ", key::F2},      {"\x1bOR", key::F3},      {"\x1bOS", key::F4},
+                             {"\x1b[15~", key::F5},    {"\x1b[17~", key::F6},    {"\x1b[18~", key::F7},
+                             {"\x1b[19~", key::F8},    {"\x1b[20~", key::F9},    {"\x1b[Z", key::BackTab},
+                             {"n", key::LowerN},       {"N", key::UpperN},       {"\x19", key::CtrlY},
+                         });
+}
+
 TEST(KeyCodes, AltScanCode) {
     EXPECT_EQ(AltScanCode('a'), 0x1E);
     EXPECT_EQ(AltScanCode('A'), 0x1E);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "platform/file_faults.h"
 #include "platform/files.h"
 #include "support/program_runner.h"
 

@@ -1,8 +1,5 @@
 #include "support/program_runner.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -11,17 +8,6 @@
 #include "ui/window_stack.h"
 
 namespace fs = std::filesystem;
-
-ScratchDir::ScratchDir() {
-    std::string templ = (fs::temp_directory_path() / "daxor-test-XXXXXX").string();
-    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path = templ;
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-}
 
 BoardSpec SmallBoard(const fs::path& dir, int areas) {
     BoardSpec spec;
@@ -58,14 +44,6 @@ RunResult RunProgramWith(const fs::path& workDir, std::vector<KeyBatch> keys) {
     fs::current_path(oldDir);
     return result;
 }
-
-std::vector<KeyBatch> Typed(const std::vector<uint16_t>& keys) {
-    std::vector<KeyBatch> out;
-    for (uint16_t k : keys) out.push_back({k});
-    return out;
-}
-
-std::vector<KeyBatch> Typed(std::initializer_list<uint16_t> keys) { return Typed(std::vector<uint16_t>(keys)); }
 
 std::vector<uint8_t> ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

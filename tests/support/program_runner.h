@@ -10,6 +10,8 @@
 #include "board/sample_board.h"
 #include "platform/backend.h"
 #include "support/guards.h"
+#include "support/key_script.h"
+#include "support/scratch_dir.h"
 
 struct RunResult {
     int exitCode = -1;
@@ -18,15 +20,6 @@ struct RunResult {
     std::vector<std::vector<uint8_t>> frames;
     int bells = 0;
     std::string ioReport;
-};
-
-// A temporary directory that removes itself, and in which the program runs.
-struct ScratchDir {
-    std::filesystem::path path;
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
 };
 
 // Sets an environment variable for the life of the object.
@@ -44,10 +37,6 @@ BoardSpec SmallBoard(const std::filesystem::path& dir, int areas);
 // Runs the program with the working directory set to workDir. Each batch
 // of keys arrives when the program next waits for a key.
 RunResult RunProgramWith(const std::filesystem::path& workDir, std::vector<KeyBatch> keys);
-
-// One batch per key, as a person types them one after the other.
-std::vector<KeyBatch> Typed(std::initializer_list<uint16_t> keys);
-std::vector<KeyBatch> Typed(const std::vector<uint16_t>& keys);
 
 std::vector<uint8_t> ReadAll(const std::filesystem::path& path);
 

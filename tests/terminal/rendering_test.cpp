@@ -152,8 +152,8 @@ std::vector<NamedScreen> ProgramScreens(const SampleBoardDir& board) {
     for (auto& s : RunScreens(board, "question", {key::Space, KeyCodeForChar('D')})) all.push_back(std::move(s));
 
     std::memcpy(screenMemory, all.front().grid.data(), kScreenBytes);
-    OpenProgress(1);
-    ShowProgress(7, 20, 17, 11, 0x0B, 0x43, 1);
+    OpenProgress(ProgressBox::Upper);
+    ShowProgress(7, 20, kUpperBar);
     all.push_back({"progress box half-way", std::vector<uint8_t>(screenMemory, screenMemory + kScreenBytes)});
     EmptyWindowStack();
 
@@ -353,6 +353,8 @@ struct Case {
     int rows;
 };
 
+// The case's name in failure messages and, in place of its index, in
+// ctest's test name (a name generator as well would put it there twice).
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class WriterScreens : public ::testing::TestWithParam<Case> {};
@@ -397,8 +399,7 @@ const Case kCases[] = {
     {"LinuxConsoleOn24Rows", &LinuxConsole, 24},
 };
 
-INSTANTIATE_TEST_SUITE_P(Terminals, WriterScreens, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Terminals, WriterScreens, ::testing::ValuesIn(kCases));
 
 // In monochrome the pick list's highlight must still be seen: on the
 // emulator the highlighted archiver looks different from the others.
@@ -622,7 +623,6 @@ const RealCase kRealCases[] = {
     {"Xterm256ColoursOn24Rows", &Xterm256, 24},
 };
 
-INSTANTIATE_TEST_SUITE_P(Terminals, RealProgram, ::testing::ValuesIn(kRealCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Terminals, RealProgram, ::testing::ValuesIn(kRealCases));
 
 }  // namespace

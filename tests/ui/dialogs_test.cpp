@@ -35,11 +35,11 @@ TEST_F(Dialogs, ConfirmAnswersAndPutsTheRowsBack) {
         bool yes;
     };
     const Case cases[] = {{0x1579, true},  {0x1559, true},  {key::Enter, true}, {key::Space, true},
-                          {0x316E, false}, {0x314E, false}, {key::Esc, false},  {0x3100, true}};
+                          {key::LowerN, false}, {key::UpperN, false}, {key::Esc, false},  {0x3100, true}};
     for (const auto& c : cases) {
         const auto before = Snapshot();
         StartHeadlessBackend({{c.key}});
-        EXPECT_EQ(Confirm(2), c.yes) << std::hex << c.key;
+        EXPECT_EQ(Confirm(Question::MoveTagged), c.yes) << std::hex << c.key;
         EXPECT_EQ(Snapshot(), before);
         EXPECT_EQ(windowStackTop, nullptr);
         ASSERT_EQ(HeadlessFrames().size(), 1u);
@@ -52,40 +52,47 @@ TEST_F(Dialogs, ConfirmAnswersAndPutsTheRowsBack) {
 }
 
 TEST_F(Dialogs, ConfirmQuestionsByKind) {
-    const char* texts[] = {"Do you really wish to copy the taged area(s)? (Y,n)",
-                           "Do you really wish to move the taged area(s)? (Y,n)",
-                           "Do you really wish to delete the taged area(s)? (Y,n)",
-                           "Should changes be updated to FAREAS.DAT? (Y/n)"};
-    for (int kind = 1; kind <= 4; ++kind) {
+    const struct {
+        Question kind;
+        const char* text;
+    } questions[] = {{Question::CopyTagged, "Do you really wish to copy the taged area(s)? (Y,n)"},
+                     {Question::MoveTagged, "Do you really wish to move the taged area(s)? (Y,n)"},
+                     {Question::DeleteTagged, "Do you really wish to delete the taged area(s)? (Y,n)"},
+                     {Question::WriteBack, "Should changes be updated to FAREAS.DAT? (Y/n)"}};
+    for (const auto& [kind, text] : questions) {
         StartHeadlessBackend({{key::Esc}});
         Confirm(kind);
-        const std::string q = texts[kind - 1];
+        const std::string q = text;
         const auto& f = HeadlessFrames()[0];
         const int first = 41 - static_cast<int>(q.size() / 2);
         for (size_t i = 0; i < q.size(); ++i) {
-            ASSERT_EQ(f[(10 * 80 + first - 1 + static_cast<int>(i)) * 2], static_cast<uint8_t>(q[i])) << kind;
-            ASSERT_EQ(f[(10 * 80 + first - 1 + static_cast<int>(i)) * 2 + 1], 0x4F) << kind;
+            ASSERT_EQ(f[(10 * 80 + first - 1 + static_cast<int>(i)) * 2], static_cast<uint8_t>(q[i])) << q;
+            ASSERT_EQ(f[(10 * 80 + first - 1 + static_cast<int>(i)) * 2 + 1], 0x4F) << q;
         }
     }
 }
 
 TEST_F(Dialogs, AKeyTypedAheadAnswersConfirmButNotTheErrorBox) {
     // Two keys arrive together; the first is read, the second waits.
-    StartHeadlessBackend({{'a', 0x316E}, {'z'}});
+    StartHeadlessBackend({{'a', key::LowerN}, {'z'}});
     EXPECT_EQ(ReadKeyCode(), 'a');
-    EXPECT_FALSE(Confirm(1));  // the waiting N answers at once
+    EXPECT_FALSE(Confirm(Question::CopyTagged));  // the waiting N answers at once
     StartHeadlessBackend({{'a', 'b'}, {'c'}, {'d'}});
     EXPECT_EQ(ReadKeyCode(), 'a');
     const auto before = Snapshot();
-    FatalError(4);  // 'b' was typed before the box: it is discarded, 'c' dismisses
+    FatalError(Fatal::ArchiveWarning);  // 'b' was typed before the box: it is discarded, 'c' dismisses
     EXPECT_EQ(Snapshot(), before);
     EXPECT_EQ(windowStackTop, nullptr);
     EXPECT_EQ(ReadKeyCode(), 'd');
 }
 
 TEST_F(Dialogs, FatalErrorEndsWithItsCodeOnAClearedScreen) {
-    const int codes[] = {0, 250, 201, 202, 0, 203, 204};
-    for (int kind : {1, 2, 3, 5, 6}) {
+    const struct {
+        Fatal kind;
+        int code;
+    } halts[] = {{Fatal::Config, 250}, {Fatal::AreaFile, 201}, {Fatal::WorkCopy, 202}, {Fatal::UpdateError, 203},
+                 {Fatal::Index, 204}};
+    for (const auto& [kind, expected] : halts) {
         StartHeadlessBackend({{'x'}});
         SetCursorShape(0);
         int code = -1;
@@ -94,7 +101,7 @@ TEST_F(Dialogs, FatalErrorEndsWithItsCodeOnAClearedScreen) {
         } catch (const ProgramExit& e) {
             code = e.code;
         }
-        EXPECT_EQ(code, codes[kind]);
+        EXPECT_EQ(code, expected);
         EXPECT_EQ(CurrentCursorLook(), CursorLook::Normal);
         EXPECT_EQ(textAttr, 0x07);
         EXPECT_EQ(CellChar(11, 40), ' ');
@@ -105,7 +112,7 @@ TEST_F(Dialogs, FatalErrorEndsWithItsCodeOnAClearedScreen) {
     }
     StartHeadlessBackend({{'x'}});
     try {
-        FatalError(2);
+        FatalError(Fatal::AreaFile);
     } catch (const ProgramExit&) {
     }
     const auto& f = HeadlessFrames()[0];
@@ -124,7 +131,7 @@ TEST_F(Dialogs, ProgressBarCellsAndPercentage) {
                              {1, 4, 13, "  26% "}, {1, 2, 25, "  50% "},    {5, 0, 50, "  100% "},
                              {0, 0, 50, "  100% "}, {7, 3, 50, "  100% "}};
     for (const auto& c : cases) {
-        ShowProgress(c.done, c.total, 17, 16, 0x5B, 0x53, 2);
+        ShowProgress(c.done, c.total, kLowerBar);
         for (int i = 1; i <= 49; ++i) {
             const bool filled = i <= c.cells;
             ASSERT_EQ(CellChar(16, 17 + i), filled ? 0xDB : 0xB1) << c.done << "/" << c.total << " cell " << i;
@@ -134,21 +141,24 @@ TEST_F(Dialogs, ProgressBarCellsAndPercentage) {
         EXPECT_EQ(CellAttr(16, 67), 0x57);
         EXPECT_EQ(textAttr, 0x57);
     }
-    ShowProgress(1, 2, 17, 11, 0x0B, 0x43, 1);
+    ShowProgress(1, 2, kUpperBar);
+    EXPECT_EQ(CellAttr(11, 18), 0x0B);
+    EXPECT_EQ(CellAttr(11, 42), 0x0B);
+    EXPECT_EQ(CellAttr(11, 43), 0x43);
     EXPECT_EQ(CellAttr(11, 67), 0x47);
 }
 
 TEST_F(Dialogs, ProgressBoxesNestAndKindThreeDoesNothing) {
     const auto before = Snapshot();
-    OpenProgress(3);
+    OpenProgress(static_cast<ProgressBox>(3));
     EXPECT_EQ(windowStackTop, nullptr);
     EXPECT_EQ(Snapshot(), before);
 
-    OpenProgress(1);
+    OpenProgress(ProgressBox::Upper);
     EXPECT_EQ(RowBytes(11, 7, 15), "PROGRESS:");
     EXPECT_EQ(CellAttr(11, 7), 0x4F);
     const auto withUpper = Snapshot();
-    OpenProgress(2);
+    OpenProgress(ProgressBox::Lower);
     EXPECT_EQ(CellChar(15, 5), 0xDA);
     EXPECT_EQ(CellAttr(15, 5), 0x58);
     EXPECT_EQ(CellAttr(17, 75), 0x5D);

@@ -8,6 +8,7 @@
 #include "platform/backend.h"
 #include "platform/keyboard.h"
 #include "support/decoded_keys.h"
+#include "support/key_script.h"
 #include "support/screen_support.h"
 #include "ui/dialogs.h"
 #include "ui/screen_primitives.h"
@@ -17,12 +18,6 @@ namespace {
 constexpr uint8_t kFill = 177;
 constexpr int kCol = 10;
 constexpr int kRow = 5;
-
-std::vector<KeyBatch> OneByOne(const std::vector<uint16_t>& keys) {
-    std::vector<KeyBatch> out;
-    for (uint16_t k : keys) out.push_back({k});
-    return out;
-}
 
 // The field's cells as text, fill characters shown as '_'.
 std::string FieldCells(int maxLen) {
@@ -44,7 +39,24 @@ struct EditCase {
     int bells;
 };
 
+// Keeps the test names short and the same from run to run: without it
+// they carry a dump of the case's bytes, heap addresses included.
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
 constexpr uint16_t Ch(char c) { return static_cast<uint8_t>(c); }
+
+// A field at the tests' place, in the look every field of the program has.
+FieldSpec At(int maxLength, int charClass = 1, bool upperCase = false, bool masked = false) {
+    return {.col = kCol,
+            .row = kRow,
+            .maxLength = maxLength,
+            .charClass = charClass,
+            .upperCase = upperCase,
+            .masked = masked,
+            .editAttr = 0x17,
+            .initialAttr = 0x3B,
+            .fillChar = kFill};
+}
 
 class FieldEditor : public ::testing::TestWithParam<EditCase> {
 protected:
@@ -57,9 +69,9 @@ protected:
 
 TEST_P(FieldEditor, KeysGiveTextExitAndCells) {
     const EditCase& c = GetParam();
-    StartHeadlessBackend(OneByOne(c.keys));
+    StartHeadlessBackend(Typed(c.keys));
     std::string dest = "garbage";
-    EditField(dest, c.initial, c.charClass, c.maxLen, kCol, kRow, 0x17, 0x3B, kFill, false, c.upperCase);
+    EditField(dest, c.initial, At(c.maxLen, c.charClass, c.upperCase));
     EXPECT_EQ(dest, c.dest);
     EXPECT_EQ(EditExit, c.exit);
     EXPECT_EQ(FieldCells(c.maxLen), c.cells) << ScreenDump();
@@ -113,8 +125,7 @@ const EditCase kCases[] = {
      "x_______", 1},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, FieldEditor, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FieldEditor, ::testing::ValuesIn(kCases));
 
 class FieldEditorScreen : public ::testing::Test {
 protected:
@@ -126,22 +137,35 @@ protected:
 };
 
 TEST_F(FieldEditorScreen, InitialTextIsHighlightedUntilTheFirstMovement) {
-    StartHeadlessBackend(OneByOne({key::Enter}));
+    StartHeadlessBackend(Typed({key::Enter}));
     std::string dest;
-    EditField(dest, "AB", 1, 5, kCol, kRow, 0x17, 0x3B, kFill, false, false);
+    EditField(dest, "AB", At(5));
     EXPECT_EQ(CellAttr(kRow, kCol), 0x3B);
     EXPECT_EQ(CellAttr(kRow, kCol + 2), 0x17);  // the fill
 
-    StartHeadlessBackend(OneByOne({key::End, key::Enter}));
-    EditField(dest, "AB", 1, 5, kCol, kRow, 0x17, 0x3B, kFill, false, false);
+    StartHeadlessBackend(Typed({key::End, key::Enter}));
+    EditField(dest, "AB", At(5));
     EXPECT_EQ(CellAttr(kRow, kCol), 0x17);
     EXPECT_EQ(CellAttr(kRow, kCol + 1), 0x17);
 }
 
-TEST_F(FieldEditorScreen, CursorFollowsTheTextAndTheModeSetsItsShape) {
-    StartHeadlessBackend(OneByOne({key::Left, key::Ins, key::Enter}));
+TEST_F(FieldEditorScreen, TheFieldTakesItsLookFromItsSpec) {
+    // As the browser's description edit: its own initial attribute.
+    StartHeadlessBackend(Typed({key::Enter}));
     std::string dest;
-    EditField(dest, "ABC", 1, 8, kCol, kRow, 0x17, 0x3B, kFill, false, false);
+    EditField(dest, "AB",
+              {.col = kCol, .row = kRow, .maxLength = 4, .charClass = 1, .editAttr = 0x4E, .initialAttr = 0x39,
+               .fillChar = '.'});
+    EXPECT_EQ(RowBytes(kRow, kCol, kCol + 4), "AB.. ");
+    EXPECT_EQ(CellAttr(kRow, kCol), 0x39);
+    EXPECT_EQ(CellAttr(kRow, kCol + 2), 0x4E);
+    EXPECT_EQ(textAttr, 0x4E);
+}
+
+TEST_F(FieldEditorScreen, CursorFollowsTheTextAndTheModeSetsItsShape) {
+    StartHeadlessBackend(Typed({key::Left, key::Ins, key::Enter}));
+    std::string dest;
+    EditField(dest, "ABC", At(8));
     const auto& frames = HeadlessFrames();
     ASSERT_EQ(frames.size(), 3u);
     // Frames are taken when the editor waits; the cursor look at each wait
@@ -151,9 +175,9 @@ TEST_F(FieldEditorScreen, CursorFollowsTheTextAndTheModeSetsItsShape) {
 }
 
 TEST_F(FieldEditorScreen, MaskedFieldsShowBlankCells) {
-    StartHeadlessBackend(OneByOne({Ch('s'), Ch('e'), key::Enter}));
+    StartHeadlessBackend(Typed({Ch('s'), Ch('e'), key::Enter}));
     std::string dest;
-    EditField(dest, "", 1, 6, kCol, kRow, 0x17, 0x3B, kFill, true, false);
+    EditField(dest, "", At(6, 1, false, true));
     EXPECT_EQ(dest, "se");
     EXPECT_EQ(CellChar(kRow, kCol), 0);
     EXPECT_EQ(CellChar(kRow, kCol + 1), 0);
@@ -165,7 +189,7 @@ TEST_F(FieldEditorScreen, TypeAheadBeforeTheFieldIsDiscarded) {
     StartHeadlessBackend({{Ch('a'), Ch('q')}, {key::Enter}});
     EXPECT_EQ(ReadKeyCode(), Ch('a'));
     std::string dest;
-    EditField(dest, "AB", 1, 6, kCol, kRow, 0x17, 0x3B, kFill, false, false);
+    EditField(dest, "AB", At(6));
     EXPECT_EQ(dest, "AB");
 }
 
@@ -193,12 +217,12 @@ TEST_F(FieldEditorScreen, APasteIsTypedAsItsCharacters) {
         {"UntypeableBeepsAndTheRestIsTyped", "", 1, 8, false, {}, "a\xe2\x82\xac" "b", "ab", 1},
     };
     for (const PasteCase& c : cases) {
-        std::vector<KeyBatch> script = OneByOne(c.before);
+        std::vector<KeyBatch> script = Typed(c.before);
         script.push_back(PastedText(c.pasted));  // a paste arrives at once
         script.push_back({key::Enter});
         StartHeadlessBackend(script);
         std::string dest;
-        EditField(dest, c.initial, c.charClass, c.maxLen, kCol, kRow, 0x17, 0x3B, kFill, false, c.upperCase);
+        EditField(dest, c.initial, At(c.maxLen, c.charClass, c.upperCase));
         EXPECT_EQ(dest, c.dest) << c.name;
         EXPECT_EQ(EditExit, 13) << c.name;
         EXPECT_EQ(HeadlessBellCount(), c.bells) << c.name;
@@ -210,15 +234,15 @@ TEST_F(FieldEditorScreen, WhatAFieldAloneTakesEndsWithTheField) {
     // no one; the key after them does.
     StartHeadlessBackend({{key::Enter}, PastedText("xyz"), {key::Untypeable, Ch('q')}});
     std::string dest;
-    EditField(dest, "AB", 1, 6, kCol, kRow, 0x17, 0x3B, kFill, false, false);
+    EditField(dest, "AB", At(6));
     EXPECT_EQ(ReadKeyCode(), Ch('q'));
     EXPECT_EQ(HeadlessBellCount(), 0);
 }
 
 TEST_F(FieldEditorScreen, ColourPreviewFollowsEveryKey) {
-    StartHeadlessBackend(OneByOne({key::End, Ch('!'), key::Enter}));
+    StartHeadlessBackend(Typed({key::End, Ch('!'), key::Enter}));
     std::string dest;
-    EditColorField(dest, "`0EHi", 1, 40, kCol, kRow, 0x17, 0x3B, kFill, false, false, kCol, kRow + 1);
+    EditColorField(dest, "`0EHi", At(40), kCol, kRow + 1);
     EXPECT_EQ(dest, "`0EHi!");
     const auto& frames = HeadlessFrames();
     ASSERT_EQ(frames.size(), 3u);
@@ -237,10 +261,10 @@ TEST_F(FieldEditorScreen, ColourPreviewFollowsEveryKey) {
 }
 
 TEST_F(FieldEditorScreen, PreviewOfPlainTextIsFortyCells) {
-    StartHeadlessBackend(OneByOne({key::Enter}));
+    StartHeadlessBackend(Typed({key::Enter}));
     FillScreen('.', 0x30);
     std::string dest;
-    EditColorField(dest, "plain", 1, 40, kCol, kRow, 0x17, 0x3B, kFill, false, false, kCol, kRow + 2);
+    EditColorField(dest, "plain", At(40), kCol, kRow + 2);
     const auto& f = HeadlessFrames()[0];
     int cells = 0;
     for (int c = 1; c <= 80; ++c)

@@ -8,6 +8,7 @@
 
 #include "platform/backend.h"
 #include "platform/keyboard.h"
+#include "support/key_script.h"
 #include "support/screen_support.h"
 #include "ui/screen_primitives.h"
 
@@ -19,12 +20,6 @@ constexpr int kFirstRow = 3;  // 0-based: items on screen rows 4, 5, 6
 constexpr int kCol = 9;       // 0-based: from screen column 10
 
 constexpr uint16_t Ch(char c) { return static_cast<uint8_t>(c); }
-
-std::vector<KeyBatch> OneByOne(const std::vector<uint16_t>& keys) {
-    std::vector<KeyBatch> out;
-    for (uint16_t k : keys) out.push_back({k});
-    return out;
-}
 
 MenuRec ThreeItems(bool hotKeysOn, bool hotKeySelects) {
     MenuRec menu;
@@ -81,6 +76,8 @@ struct MenuCase {
     int highlighted;  // the item shown highlighted on return
 };
 
+// The case's name in failure messages and, in place of its index, in
+// ctest's test name (a name generator as well would put it there twice).
 void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
 
 class PickMenuKeys : public PickMenuTest, public ::testing::WithParamInterface<MenuCase> {};
@@ -88,7 +85,7 @@ class PickMenuKeys : public PickMenuTest, public ::testing::WithParamInterface<M
 TEST_P(PickMenuKeys, SelectionAndHighlightOnReturn) {
     const MenuCase& c = GetParam();
     const MenuRec menu = ThreeItems(c.hotKeysOn, c.hotKeySelects);
-    StartHeadlessBackend(OneByOne(c.keys));
+    StartHeadlessBackend(Typed(c.keys));
     uint8_t selection = c.initial;
     PickMenu(menu, selection, c.allowCancel);
     EXPECT_EQ(selection, c.result);
@@ -126,8 +123,7 @@ const MenuCase kMenuCases[] = {
     {"LettersIgnoredWithHotKeysOff", 1, true, false, true, {Ch('c'), Ch('X'), key::Enter}, 1, 1},
 };
 
-INSTANTIATE_TEST_SUITE_P(Keys, PickMenuKeys, ::testing::ValuesIn(kMenuCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, PickMenuKeys, ::testing::ValuesIn(kMenuCases));
 
 TEST_F(PickMenuTest, DrawsItemsAsStoredAtTheirZeroBasedPositionsAndNothingElse) {
     MenuRec menu = ThreeItems(false, false);
@@ -158,7 +154,7 @@ TEST_F(PickMenuTest, DrawsItemsAsStoredAtTheirZeroBasedPositionsAndNothingElse) 
 TEST_F(PickMenuTest, AOneItemMenuKeepsItsHighlightWhateverMoves) {
     MenuRec menu = ThreeItems(false, false);
     menu.itemCount = 1;
-    StartHeadlessBackend(OneByOne({key::Down, key::Up, key::Right, key::Left, key::Home, key::End}));
+    StartHeadlessBackend(Typed({key::Down, key::Up, key::Right, key::Left, key::Home, key::End}));
     uint8_t selection = 1;
     EXPECT_THROW(PickMenu(menu, selection, true), KeyScriptExhausted);
     for (const auto& frame : HeadlessFrames()) EXPECT_EQ(frame[(kFirstRow * 80 + kCol) * 2 + 1], kHigh);
@@ -182,14 +178,14 @@ TEST_F(PickMenuTest, HidesTheTextCursorWhileOpenAndGivesItBack) {
                           {true, {Ch('x')}}};
     for (const Shape& shape : shapes) {
         SetCursorLines(shape.start, shape.end);
-        StartHeadlessBackend(OneByOne({key::Down}));
+        StartHeadlessBackend(Typed({key::Down}));
         uint8_t selection = 1;
         EXPECT_THROW(PickMenu(ThreeItems(false, false), selection, true), KeyScriptExhausted);
         EXPECT_EQ(CurrentCursorLook(), CursorLook::Hidden) << "waiting, from lines " << int(shape.start);
 
         for (const Exit& exit : exits) {
             SetCursorLines(shape.start, shape.end);
-            StartHeadlessBackend(OneByOne(exit.keys));
+            StartHeadlessBackend(Typed(exit.keys));
             selection = 1;
             PickMenu(ThreeItems(exit.hotKeys, true), selection, true);
             EXPECT_EQ(HardwareCursorStart(), shape.start) << "after key " << exit.keys.back();

@@ -1,0 +1,228 @@
+#include "editors/slot_engine.h"
+
+#include <string>
+
+#include "data/session_state.h"
+#include "data/short_string.h"
+#include "editors/archive_pick.h"
+#include "editors/path_fields.h"
+#include "editors/text_slot.h"
+#include "platform/keyboard.h"
+#include "ui/field_editor.h"
+#include "ui/screen_primitives.h"
+#include "ui/window_stack.h"
+
+namespace {
+
+constexpr uint8_t kLabelAttr = 0x1F;
+constexpr uint8_t kValueAttr = 0x1B;
+constexpr uint8_t kFocusAttr = 0x3B;      // the toggle slots' highlight, as a field's initial text
+constexpr uint8_t kMarkAttr = 0x1A;
+constexpr uint8_t kShutLabelAttr = 0x17;  // the CD label while the CD-ROM bit is clear: its label,
+constexpr uint8_t kShutAttr = 0x13;       // its stand-in texts
+constexpr uint8_t kShutMarkAttr = 0x12;   // and its mark
+constexpr int kPreviewWidth = 40;
+
+bool CdLabelOpen(const AreaRecord& r) { return (r.areaFlags & CdRom) != 0; }
+
+// The check mark for a set bit, a blank for a clear one.
+const char* Mark(bool set) { return set ? "\xFB" : " "; }
+
+// A shorter value wipes out a longer one drawn before.
+std::string Padded(const std::string& text, size_t width) {
+    std::string s = text;
+    if (s.size() < width) s.append(width - s.size(), ' ');
+    return s;
+}
+
+template <size_t N>
+void PutValue(const ShortString<N>& s, int row, int col) {
+    PutText(Padded(Text(s), N), row, col, kValueAttr);
+}
+
+const char* ScanTypeText(uint8_t scanType) {
+    switch (scanType) {
+        case 0: return "Default ON ";
+        case 1: return "Default OFF";
+        case 2: return "Mandatory  ";
+        default: return nullptr;
+    }
+}
+
+const char* FlagName(uint8_t bit) {
+    switch (bit) {
+        case NoRatio: return "NoRatio";
+        case Visible: return "Visible";
+        case GifSpec: return "GifSpec";
+        default: return "";
+    }
+}
+
+// The mark of a flag stands inside the brackets after its name.
+int FlagMarkCol(const Slot& s) { return s.col + 9; }
+
+void DrawLabel(const SlotPanel& p, const Slot& s, const AreaRecord& r) {
+    if (s.label == nullptr) return;
+    const bool shut = s.kind == SlotKind::CdLabel && !CdLabelOpen(r);
+    PutText(s.label, s.row, s.labelCol, shut ? kShutLabelAttr : kLabelAttr);
+    // The mark goes into the brackets that start the label.
+    if (p.marks != nullptr)
+        PutText(Mark((*p.marks & s.markBit) != 0), s.row, s.labelCol + 1, shut ? kShutMarkAttr : kMarkAttr);
+}
+
+void DrawValue(const SlotPanel& p, const Slot& s, const AreaRecord& r) {
+    switch (s.kind) {
+        case SlotKind::Text:
+        case SlotKind::Path: WithTextField(r, s.field, [&](const auto& f) { PutValue(f, s.row, s.col); }); break;
+        case SlotKind::Description:
+            PutValue(r.description, s.row, s.col);
+            // The preview starts in light grey, so that text before the
+            // first colour code shows as plain text does.
+            GotoXY(s.col, s.row + 1);
+            WriteColored("`07" + Padded(Text(r.description), kPreviewWidth));
+            break;
+        case SlotKind::ArchiveType: PutValue(r.archiveType, s.row, s.col); break;
+        case SlotKind::ScanType:
+            if (const char* text = ScanTypeText(r.scanType)) PutText(text, s.row, s.col, kValueAttr);
+            break;
+        case SlotKind::Flag: PutText(Mark((r.areaFlags & s.bit) != 0), s.row, FlagMarkCol(s), kValueAttr); break;
+        case SlotKind::CdRom: PutText(CdLabelOpen(r) ? "YES" : "NO ", s.row, s.col, kValueAttr); break;
+        case SlotKind::CdLabel:
+            // The label is kept while the bit is clear, and comes back with it.
+            if (!CdLabelOpen(r)) PutText(p.cdDisabled, s.row, s.col, kShutAttr);
+            else if (IsEmpty(r.cdLabel)) PutText("<none>     ", s.row, s.col, kShutAttr);
+            else PutValue(r.cdLabel, s.row, s.col);
+            break;
+    }
+}
+
+// One key as the toggle slots see it: the character, or for an extended
+// key its scan code. Only this byte is compared, so that "H" is Up, "P"
+// Down and "D" F10 here.
+uint8_t ReadToggleKey() {
+    constexpr uint8_t kExtended = 0;  // the first byte of an extended key
+    const uint8_t ch = ReadKey();
+    return ch == kExtended ? ReadKey() : ch;
+}
+
+bool Flips(uint8_t k) { return k == CharOf(key::Enter) || k == CharOf(key::Space); }
+
+// The exit of the scan type and CD-ROM slots, which keep the focus for
+// every key that does not move it, mark it or end the editor. F10 ends the
+// editor with the changes kept, as in every other slot.
+uint8_t StayingExit(uint8_t k) {
+    switch (k) {
+        case exits::Up:
+        case exits::Down:
+        case exits::Esc:
+        case exits::Tab:
+        case exits::F10: return k;
+        default: return exits::Stay;
+    }
+}
+
+void ScanTypeSlot(uint8_t& scanType, const Slot& s) {
+    if (const char* text = ScanTypeText(scanType)) PutText(text, s.row, s.col, kFocusAttr);
+    const uint8_t k = ReadToggleKey();
+    if (Flips(k)) scanType = scanType >= 2 ? 0 : static_cast<uint8_t>(scanType + 1);
+    EditExit = StayingExit(k);
+}
+
+// Enter and Space flip the bit as long as they come; any key but Esc, F10
+// and Up then moves on, Tab too unless it marks the slot.
+void FlagSlot(uint8_t& flags, const Slot& s, bool tabMarks) {
+    PutText(FlagName(s.bit), s.row, s.col, kFocusAttr);
+    uint8_t k;
+    do {
+        PutText(Mark((flags & s.bit) != 0), s.row, FlagMarkCol(s), kValueAttr);
+        k = ReadToggleKey();
+        if (Flips(k)) flags ^= s.bit;
+    } while (Flips(k));
+    switch (k) {
+        case exits::Esc:
+        case exits::F10:
+        case exits::Up: EditExit = k; break;
+        case exits::Tab: EditExit = tabMarks ? exits::Tab : exits::Enter; break;
+        default: EditExit = exits::Enter; break;
+    }
+}
+
+void CdRomSlot(uint8_t& flags, const Slot& s) {
+    PutText((flags & CdRom) ? "YES" : "NO ", s.row, s.col, kFocusAttr);
+    const uint8_t k = ReadToggleKey();
+    if (Flips(k)) flags ^= CdRom;
+    EditExit = StayingExit(k);
+}
+
+// The area editor's path loop (path_fields) works on the 40-character
+// path fields at column 27; the template's paths are normalised only.
+template <size_t N>
+void PathSlot(ShortString<N>& field, const Slot& s, bool tested) {
+    if constexpr (N == 40) {
+        if (tested) {
+            EditPathField(field, s.row);
+            return;
+        }
+    }
+    EditTextSlot(field, {.col = s.col, .row = s.row, .charClass = 4, .upperCase = true});
+    const std::string normal = NormalizePath(Text(field), true);
+    if (normal != Text(field)) Assign(field, normal);
+}
+
+void RunSlot(const SlotPanel& p, const Slot& s) {
+    AreaRecord& r = editRecord;
+    switch (s.kind) {
+        case SlotKind::Text: {
+            const FieldSpec spec{.col = s.col, .row = s.row, .charClass = s.charClass, .upperCase = s.upperCase};
+            WithTextField(r, s.field, [&](auto& f) { EditTextSlot(f, spec); });
+            break;
+        }
+        case SlotKind::Description:
+            EditColorTextSlot(r.description, {.col = s.col, .row = s.row, .charClass = 1}, s.col, s.row + 1);
+            break;
+        case SlotKind::Path: WithTextField(r, s.field, [&](auto& f) { PathSlot(f, s, p.testPaths); }); break;
+        // The list's items begin with a blank: its box stands one column
+        // left of the field so that the types line up with it.
+        case SlotKind::ArchiveType: ArchiveTypeSlot(s.col, s.col - 1); break;
+        case SlotKind::ScanType: ScanTypeSlot(r.scanType, s); break;
+        case SlotKind::Flag: FlagSlot(r.areaFlags, s, p.marks != nullptr); break;
+        case SlotKind::CdRom: CdRomSlot(r.areaFlags, s); break;
+        case SlotKind::CdLabel: EditTextSlot(r.cdLabel, {.col = s.col, .row = s.row, .charClass = 2}); break;
+    }
+}
+
+int LastSlot(const SlotPanel& p) {
+    const int n = static_cast<int>(p.slots.size());
+    const bool labelShut = p.slots.back().kind == SlotKind::CdLabel && !CdLabelOpen(editRecord);
+    return labelShut ? n - 1 : n;
+}
+
+}  // namespace
+
+void DrawSlotPanel(const SlotPanel& panel) {
+    for (const Slot& s : panel.slots) {
+        DrawLabel(panel, s, editRecord);
+        DrawValue(panel, s, editRecord);
+    }
+}
+
+void RunSlotEditor(const SlotPanel& panel) {
+    // Rows 4..25: both boxes and their shadows.
+    SaveWindow(panel.left, 4, 22, panel.right - panel.left + 1);
+    DrawBox(panel.left, 4, panel.right, 18, 0x19, 0x18, true);
+    DrawBox(panel.left, 19, panel.right, panel.helpBottom, 0x19, 0x18, true);
+    for (const HelpText& h : panel.help) PutText(h.text, h.row, h.col, h.attr);
+    int slot = 1;
+    do {
+        DrawSlotPanel(panel);
+        const Slot& s = panel.slots[static_cast<size_t>(slot - 1)];
+        RunSlot(panel, s);
+        if (EditExit == exits::Tab && panel.marks != nullptr) *panel.marks ^= s.markBit;
+        else if (EditExit == exits::Up) --slot;
+        else if (EditExit == exits::Enter || EditExit == exits::Down) ++slot;
+        // Round with the CD-ROM bit as the slot just left it.
+        if (slot > LastSlot(panel)) slot = 1;
+        if (slot < 1) slot = LastSlot(panel);
+    } while (EditExit != exits::Esc && EditExit != exits::F10);
+    RestoreWindow();
+}

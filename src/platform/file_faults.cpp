@@ -1,0 +1,53 @@
+#include "platform/file_faults.h"
+
+#ifdef DAXOR_TEST_SEAMS
+
+#include <algorithm>
+#include <filesystem>
+
+FileFaults fileFaults;
+
+bool FaultRefusesOpen(std::string_view boardPath) {
+    return !fileFaults.refuseOpen.empty() && boardPath == fileFaults.refuseOpen;
+}
+
+bool FaultStopsWrite() {
+    if (fileFaults.writesBeforeStop == 0) return true;
+    if (fileFaults.writesBeforeStop > 0) --fileFaults.writesBeforeStop;
+    return false;
+}
+
+size_t FaultWriteAllowance(size_t n) {
+    if (fileFaults.writeBudget < 0) return n;
+    return static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), fileFaults.writeBudget));
+}
+
+void FaultNoteWritten(size_t n) {
+    if (fileFaults.writeBudget >= 0) fileFaults.writeBudget -= static_cast<int64_t>(n);
+}
+
+bool FaultRefusesTempIn(const std::string& dir) {
+    if (fileFaults.noTempDir.empty()) return false;
+    std::error_code ec;
+    return std::filesystem::equivalent(dir.empty() ? std::string(".") : dir, fileFaults.noTempDir, ec);
+}
+
+int FaultCommitError(const std::string& target, CommitStep step) {
+    const int error = step == CommitStep::Sync ? fileFaults.syncError : fileFaults.renameError;
+    if (error == 0 || fileFaults.commitFaultFile.empty()) return 0;
+    return std::filesystem::path(target).filename() == fileFaults.commitFaultFile ? error : 0;
+}
+
+bool FaultRefusesHardLinks() { return fileFaults.noHardLinks; }
+
+#else
+
+bool FaultRefusesOpen(std::string_view) { return false; }
+bool FaultStopsWrite() { return false; }
+size_t FaultWriteAllowance(size_t n) { return n; }
+void FaultNoteWritten(size_t) {}
+bool FaultRefusesTempIn(const std::string&) { return false; }
+int FaultCommitError(const std::string&, CommitStep) { return 0; }
+bool FaultRefusesHardLinks() { return false; }
+
+#endif

@@ -1,0 +1,65 @@
+// Failures the tests make the file layer see. Tests run as root, for whom
+// no file is read-only, on disks that are not full; files.cpp asks these
+// questions wherever such a failure can happen. The shipped program is
+// built without DAXOR_TEST_SEAMS, so that every answer is "no fault" and
+// nothing can steer them; the tests link file_faults.cpp built with it,
+// where FileFaults decides.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Opening boardPath fails as on a read-only file (the caller sets EACCES).
+bool FaultRefusesOpen(std::string_view boardPath);
+
+// The program is to stop dead before this write, as if killed; when not,
+// the write is counted.
+bool FaultStopsWrite();
+
+// How many of n bytes a write may put on the disk; the rest goes short as
+// on a full one. FaultNoteWritten takes the bytes that were written.
+size_t FaultWriteAllowance(size_t n);
+void FaultNoteWritten(size_t n);
+
+// No temporary file can be created in the directory dir (the caller sets
+// EACCES).
+bool FaultRefusesTempIn(const std::string& dir);
+
+// The error with which a step of committing the file target fails; 0 for
+// none.
+enum class CommitStep { Sync, Rename };
+int FaultCommitError(const std::string& target, CommitStep step);
+
+// Hard links fail as across file systems (the caller sets EXDEV).
+bool FaultRefusesHardLinks();
+
+#ifdef DAXOR_TEST_SEAMS
+struct FileFaults {
+    // Bytes that may still be written in all; then writes go short as on a
+    // full disk. -1: unlimited.
+    int64_t writeBudget = -1;
+    // A board path whose OpenExisting, OpenForReading and CreateEmpty fail as on a
+    // read-only file (errno EACCES).
+    std::string refuseOpen;
+    // Writes (of any size) that may still happen before the program stops
+    // dead, as if killed: the next one ends it as an I/O failure without
+    // writing anything. -1: never.
+    int64_t writesBeforeStop = -1;
+    // A directory (as the system names it, compared by identity) in which
+    // no temporary file can be created, as in one the user may not write:
+    // creating one fails with EACCES.
+    std::string noTempDir;
+    // Commits whose target has this file name (the last part of the path,
+    // "FAREAS.DAT", "FAREAS.BAK"; "" for none) fail with these errors at
+    // the sync of the new contents and at the rename into place (0: no
+    // fault). A rewrite in place knows only the sync.
+    std::string commitFaultFile;
+    int syncError = 0;
+    int renameError = 0;
+    // Hard links fail as across file systems, so that a backup is copied.
+    bool noHardLinks = false;
+};
+extern FileFaults fileFaults;
+#endif

@@ -1,9 +1,13 @@
-// What the progress display costs the area operations: each operation on a
-// work copy of 32000 areas, with the headless screen drawing its bars for
-// every record, next to a bare loop that makes the same reads and writes
-// with no screen and no tags. Prints the times and their ratio.
+// The area operations on a work copy of 32000 areas, with the headless
+// screen drawing their bars and the tags moving along, against two
+// references measured in the same run on the same file: the
+// record-at-a-time loop of the one-record-buffer design (two system calls
+// per record) and a plain blocked copy of the same bytes with pread and
+// pwrite (the floor: what the disk and the system calls cost at the least).
+// Prints the times and the operation's ratio to each.
 //
-//   bench_ops [areas]        (default 32000)
+//   bench_ops [areas] [repeats]        (default 32000 areas, median of 7)
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,9 +18,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "board/sample_board.h"
+#include "data/area_blocks.h"
 #include "data/area_file.h"
 #include "data/board_config.h"
 #include "data/session_state.h"
@@ -72,9 +78,32 @@ double Seconds(const std::function<void()>& run) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// ---- the same reads and writes, with no screen and no tags ----
+// The moves MoveTagged makes for tags at `at` and the cursor at target,
+// worked out on a plain list of flags before any clock runs.
+std::vector<std::pair<int32_t, int32_t>> MoveTaggedPlan(const std::vector<int32_t>& at, int32_t target) {
+    std::vector<bool> tagged(static_cast<size_t>(areas), false);
+    for (int32_t n : at) tagged[static_cast<size_t>(n)] = true;
+    std::vector<std::pair<int32_t, int32_t>> plan;
+    int32_t scan = 0;
+    while (scan < areas) {
+        const int32_t i = scan;
+        if (tagged[static_cast<size_t>(i)]) {
+            plan.push_back({i, target});
+            tagged.erase(tagged.begin() + i);
+            tagged.insert(tagged.begin() + (i < target ? target - 1 : target), false);
+            if (i > target) ++target;
+        } else {
+            ++scan;
+        }
+    }
+    return plan;
+}
 
-void BareInsert(int32_t pos) {
+// ---- reference 1: record at a time, as the operations once worked ----
+// The same reads and writes as the one-record-buffer design, with no
+// screen and no tags.
+
+void RecordInsert(int32_t pos) {
     AreaRecord buf;
     const int32_t n = AreaCount();
     for (int32_t k = n; pos < k; --k) {
@@ -85,7 +114,7 @@ void BareInsert(int32_t pos) {
     WriteAreaAt(pos, buf);
 }
 
-void BareRemove(int32_t pos) {
+void RecordRemove(int32_t pos) {
     AreaRecord buf;
     const int32_t last = AreaCount() - 1;
     for (int32_t j = pos; j < last; ++j) {
@@ -96,7 +125,7 @@ void BareRemove(int32_t pos) {
     TruncateAreaFile();
 }
 
-void BareMove(int32_t from, int32_t to) {
+void RecordMove(int32_t from, int32_t to) {
     if (from == to) return;
     AreaRecord moving, shifted;
     ReadAreaAt(from, moving);
@@ -119,57 +148,111 @@ void BareMove(int32_t from, int32_t to) {
     TruncateAreaFile();
 }
 
-// The moves MoveTagged makes for tags at `at` and the cursor at target,
-// worked out on a plain list of flags.
-void BareMoveTagged(std::vector<int32_t> at, int32_t target) {
-    std::vector<bool> tagged(static_cast<size_t>(areas), false);
-    for (int32_t n : at) tagged[static_cast<size_t>(n)] = true;
-    int32_t scan = 0;
-    while (scan < areas) {
-        const int32_t i = scan;
-        if (tagged[static_cast<size_t>(i)]) {
-            BareMove(i, target);
-            const bool flag = tagged[static_cast<size_t>(i)];
-            tagged.erase(tagged.begin() + i);
-            tagged.insert(tagged.begin() + (i < target ? target - 1 : target), false);
-            (void)flag;
-            if (i > target) ++target;
-        } else {
-            ++scan;
-        }
+// ---- reference 2, the floor: the same bytes in plain blocks ----
+// pread and pwrite straight on the descriptor, blocks of the size the
+// operations use, no screen, no tags, no checks beyond the byte counts.
+
+constexpr int64_t kRec = static_cast<int64_t>(sizeof(AreaRecord));
+std::vector<char> floorBlock(static_cast<size_t>(kAreaBlockRecords) * sizeof(AreaRecord));
+
+void Must(bool ok) {
+    if (!ok) {
+        std::perror("bench_ops");
+        std::exit(1);
     }
 }
 
-void BareCopy(const std::vector<int32_t>& at, int32_t c) {
-    const int32_t n = static_cast<int32_t>(at.size());
-    for (int32_t k = 0; k < n; ++k) BareInsert(c);
-    int32_t copied = 0;
+void FloorShift(int32_t from, int32_t count, int32_t to) {
+    const bool up = to > from;
+    for (int32_t moved = 0; moved < count;) {
+        const int32_t n = std::min(count - moved, kAreaBlockRecords);
+        const int32_t offset = up ? count - moved - n : moved;
+        const size_t bytes = static_cast<size_t>(n * kRec);
+        Must(pread(AreaFile.fd, floorBlock.data(), bytes, (from + offset) * kRec) == static_cast<ssize_t>(bytes));
+        Must(pwrite(AreaFile.fd, floorBlock.data(), bytes, (to + offset) * kRec) == static_cast<ssize_t>(bytes));
+        moved += n;
+    }
+}
+
+void FloorPut(int32_t n, const AreaRecord& rec) {
+    Must(pwrite(AreaFile.fd, &rec, sizeof rec, n * kRec) == static_cast<ssize_t>(sizeof rec));
+}
+
+void FloorGet(int32_t n, AreaRecord& rec) {
+    Must(pread(AreaFile.fd, &rec, sizeof rec, n * kRec) == static_cast<ssize_t>(sizeof rec));
+}
+
+int32_t FloorCount() {
+    struct stat st;
+    Must(fstat(AreaFile.fd, &st) == 0);
+    return static_cast<int32_t>(st.st_size / kRec);
+}
+
+void FloorCut(int32_t n) { Must(ftruncate(AreaFile.fd, n * kRec) == 0); }
+
+void FloorInsert(int32_t pos) {
+    const int32_t n = FloorCount();
+    FloorShift(pos, n - pos, pos + 1);
     AreaRecord rec;
-    for (int32_t src : at) {
-        const int32_t now = src < c ? src : src + n;
-        ReadAreaAt(now, rec);
-        rec.fileName.length = 0;
-        WriteAreaAt(c + copied++, rec);
+    FloorGet(pos + 1, rec);
+    MakeNewArea(rec, DefaultAreaPath());
+    FloorPut(pos, rec);
+}
+
+void FloorRemove(int32_t pos) {
+    const int32_t n = FloorCount();
+    FloorShift(pos + 1, n - 1 - pos, pos);
+    FloorCut(n - 1);
+}
+
+void FloorMove(int32_t from, int32_t to) {
+    if (from == to) return;
+    AreaRecord moving;
+    FloorGet(from, moving);
+    const int32_t spare = FloorCount();
+    FloorPut(spare, moving);
+    if (from < to) {
+        FloorShift(from + 1, to - 1 - from, from);
+        FloorPut(to - 1, moving);
+    } else {
+        FloorShift(to, from - to, to + 1);
+        FloorPut(to, moving);
     }
+    FloorCut(spare);
 }
 
-void Report(const char* name, double op, double bare) {
-    std::printf("%-34s %8.3f s   bare loop %8.3f s   ratio %.2f\n", name, op, bare, op / bare);
+// ---- the measurements ----
+
+int repeats = 7;
+
+// The median of `times` runs, each on a fresh work copy: the fast runs take
+// a few milliseconds, where one disturbance would decide a single figure.
+double Median(const std::function<void()>& run, int times) {
+    std::vector<double> t;
+    for (int i = 0; i < times; ++i) {
+        FreshWorkCopy();
+        t.push_back(Seconds(run));
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
 }
 
-template <typename Op, typename Bare>
-void Measure(const char* name, Op op, Bare bare) {
-    FreshWorkCopy();
-    const double bareTime = Seconds(bare);
-    FreshWorkCopy();
-    const double opTime = Seconds(op);
-    Report(name, opTime, bareTime);
+void Measure(const char* name, const std::function<void()>& op, const std::function<void()>& record,
+             const std::function<void()>& floor) {
+    const double opTime = Median(op, repeats);
+    // Record at a time takes seconds for the larger jobs: once is enough.
+    const double recordTime = Median(record, 1);
+    const double floorTime = Median(floor, repeats);
+    std::printf("%-34s %8.4f s   record loop %8.4f s (x%7.4f)   blocked floor %8.4f s (x%5.2f)\n", name, opTime,
+                recordTime, opTime / recordTime, floorTime, opTime / floorTime);
+    std::fflush(stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1) areas = std::atoi(argv[1]);
+    if (argc > 2) repeats = std::max(1, std::atoi(argv[2]));
     const fs::path dir = fs::temp_directory_path() / ("daxor-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
     fs::current_path(dir);
@@ -178,35 +261,66 @@ int main(int argc, char** argv) {
     for (int32_t i = 0; i < areas; ++i) board.push_back(MakeArea(i, "Area " + std::to_string(i), "A" + std::to_string(i)));
     InitScreen();
     StartHeadlessBackend({});
-    std::printf("work copy of %d areas\n", areas);
+    std::printf("work copy of %d areas, blocks of %d records, median of %d (record loop: one run)\n", areas,
+                kAreaBlockRecords, repeats);
 
     room = 1;
-    Measure("InsertArea(0)", [] { InsertArea(0); }, [] { BareInsert(0); });
+    Measure("InsertArea(0)", [] { InsertArea(0); }, [] { RecordInsert(0); }, [] { FloorInsert(0); });
     room = 0;
-    Measure("RemoveArea(0)", [] { RemoveArea(0); }, [] { BareRemove(0); });
+    Measure("RemoveArea(0)", [] { RemoveArea(0); }, [] { RecordRemove(0); }, [] { FloorRemove(0); });
     const auto hundred = Scattered(100);
-    Measure("DeleteTagged, 100 scattered tags",
-            [&] {
-                TagAt(hundred);
-                DeleteTagged(0);
-            },
-            [&] {
-                for (auto it = hundred.rbegin(); it != hundred.rend(); ++it) BareRemove(*it);
-            });
-    Measure("MoveTagged, 100 scattered tags",
-            [&] {
-                TagAt(hundred);
-                MoveTagged(areas / 2);
-            },
-            [&] { BareMoveTagged(hundred, areas / 2); });
+    Measure(
+        "DeleteTagged, 100 scattered tags",
+        [&] {
+            TagAt(hundred);
+            DeleteTagged(0);
+        },
+        [&] {
+            for (auto it = hundred.rbegin(); it != hundred.rend(); ++it) RecordRemove(*it);
+        },
+        [&] {
+            for (auto it = hundred.rbegin(); it != hundred.rend(); ++it) FloorRemove(*it);
+        });
+    const auto plan = MoveTaggedPlan(hundred, areas / 2);
+    Measure(
+        "MoveTagged, 100 scattered tags",
+        [&] {
+            TagAt(hundred);
+            MoveTagged(areas / 2);
+        },
+        [&] {
+            for (const auto& [from, to] : plan) RecordMove(from, to);
+        },
+        [&] {
+            for (const auto& [from, to] : plan) FloorMove(from, to);
+        });
     const auto twenty = Scattered(20);
     room = 20;
-    Measure("CopyTagged, 20 tags",
-            [&] {
-                TagAt(twenty);
-                CopyTagged(areas / 2);
-            },
-            [&] { BareCopy(twenty, areas / 2); });
+    const int32_t c = areas / 2;
+    const auto copies = [&](void (*get)(int32_t, AreaRecord&), void (*put)(int32_t, const AreaRecord&)) {
+        const int32_t n = static_cast<int32_t>(twenty.size());
+        int32_t copied = 0;
+        AreaRecord rec;
+        for (int32_t src : twenty) {
+            get(src < c ? src : src + n, rec);
+            rec.fileName.length = 0;
+            put(c + copied++, rec);
+        }
+    };
+    Measure(
+        "CopyTagged, 20 tags",
+        [&] {
+            TagAt(twenty);
+            CopyTagged(c);
+        },
+        [&] {
+            for (size_t k = 0; k < twenty.size(); ++k) RecordInsert(c);
+            copies(ReadAreaAt, WriteAreaAt);
+        },
+        [&] {
+            for (size_t k = 0; k < twenty.size(); ++k) FloorInsert(c);
+            copies(FloorGet, FloorPut);
+        });
 
     if (AreaFile.fd >= 0) CloseFile(AreaFile);
     fs::current_path(fs::temp_directory_path());

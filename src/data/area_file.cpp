@@ -36,3 +36,17 @@ void WriteAreaAt(int32_t n, const AreaRecord& rec) {
     SeekArea(n);
     WriteArea(rec);
 }
+
+namespace {
+int64_t AreaOffset(int32_t n) { return static_cast<int64_t>(n) * static_cast<int64_t>(kAreaRecordSize); }
+}  // namespace
+
+void ReadAreasAt(int32_t n, AreaRecord* recs, int32_t count) {
+    const size_t bytes = static_cast<size_t>(count) * kAreaRecordSize;
+    if (ReadBytesAt(AreaFile, recs, bytes, AreaOffset(n)) != bytes) IoFailure(100, AreaFile.name);
+}
+
+void WriteAreasAt(int32_t n, const AreaRecord* recs, int32_t count) {
+    const size_t bytes = static_cast<size_t>(count) * kAreaRecordSize;
+    if (WriteBytesAt(AreaFile, recs, bytes, AreaOffset(n)) != bytes) IoFailure(101, AreaFile.name);
+}

@@ -31,3 +31,9 @@ void TruncateAreaFile();
 // Reads record n, or writes rec as record n: a seek and one transfer.
 void ReadAreaAt(int32_t n, AreaRecord& rec);
 void WriteAreaAt(int32_t n, const AreaRecord& rec);
+
+// count records from record n on, in one transfer each way: a read that
+// finds fewer is error 100, a write that puts fewer on the disk 101, as for
+// a single record.
+void ReadAreasAt(int32_t n, AreaRecord* recs, int32_t count);
+void WriteAreasAt(int32_t n, const AreaRecord* recs, int32_t count);

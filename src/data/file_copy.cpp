@@ -1,7 +1,9 @@
 #include "data/file_copy.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/files.h"
@@ -10,26 +12,43 @@
 
 namespace {
 
-constexpr size_t kBlockSize = 2048;
+// The bar moves in steps of 2048 bytes, one call per step, as it always
+// has; the bytes move in blocks of many steps, since a system call per
+// 2048 bytes costs more than the copying itself.
+constexpr size_t kStep = 2048;
+constexpr size_t kBlockSize = 128 * kStep;
 
 void ShowCopyProgress(int64_t position, int64_t size) {
     ShowProgress(static_cast<int32_t>(position), static_cast<int32_t>(size), kLowerBar);
 }
 
 // The copy loop from from's current position: true when every byte read
-// was written.
+// was written. The bar goes through every step of a block once it is
+// written; after a short write it stops at the end of the step in which
+// the disk filled, where a copy step by step would have stopped.
 bool CopyBlocks(DataFile& from, DataFile& to) {
     const int64_t size = FileSizeBytes(from);
-    uint8_t buffer[kBlockSize];
-    size_t n = 0;
-    size_t w = 0;
-    do {
-        ShowCopyProgress(CurrentPosition(from), size);
-        n = ReadBytes(from, buffer, kBlockSize);
-        w = WriteBytes(to, buffer, n);
-    } while (n != 0 && w == n);
-    ShowCopyProgress(CurrentPosition(from), size);
-    return w == n;
+    const std::unique_ptr<uint8_t[]> buffer(new uint8_t[kBlockSize]);
+    int64_t position = CurrentPosition(from);
+    for (;;) {
+        const size_t n = ReadBytes(from, buffer.get(), kBlockSize);
+        if (n == 0) {
+            // The step that found the end, then the finished bar.
+            ShowCopyProgress(position, size);
+            ShowCopyProgress(position, size);
+            return true;
+        }
+        const size_t w = WriteBytes(to, buffer.get(), n);
+        for (size_t step = 0; step < n; step += kStep) {
+            ShowCopyProgress(position + static_cast<int64_t>(step), size);
+            const size_t stepEnd = std::min(step + kStep, n);
+            if (w < stepEnd) {
+                ShowCopyProgress(position + static_cast<int64_t>(stepEnd), size);
+                return false;
+            }
+        }
+        position += static_cast<int64_t>(n);
+    }
 }
 
 }  // namespace
@@ -110,11 +129,11 @@ bool BeginsWith(DataFile& whole, DataFile& part) {
     if (FileSizeBytes(part) > FileSizeBytes(whole)) return false;
     SeekBytes(whole, 0);
     SeekBytes(part, 0);
-    uint8_t fromWhole[kBlockSize];
-    uint8_t fromPart[kBlockSize];
+    const std::unique_ptr<uint8_t[]> fromWhole(new uint8_t[kBlockSize]);
+    const std::unique_ptr<uint8_t[]> fromPart(new uint8_t[kBlockSize]);
     for (;;) {
-        const size_t n = ReadBytes(part, fromPart, kBlockSize);
+        const size_t n = ReadBytes(part, fromPart.get(), kBlockSize);
         if (n == 0) return true;
-        if (ReadBytes(whole, fromWhole, n) != n || std::memcmp(fromWhole, fromPart, n) != 0) return false;
+        if (ReadBytes(whole, fromWhole.get(), n) != n || std::memcmp(fromWhole.get(), fromPart.get(), n) != 0) return false;
     }
 }

@@ -1,5 +1,5 @@
-// Byte-exact copy of one board file to another in 2048-byte blocks, with
-// its progress in the lower progress box.
+// Byte-exact copy of one board file to another, its progress shown in
+// 2048-byte steps in the lower progress box.
 #pragma once
 
 #include <string_view>

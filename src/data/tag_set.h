@@ -27,6 +27,12 @@ void SetTag(int32_t n);
 void ClearTag(int32_t n);
 bool AnyTagged();
 
+// Record `to` takes the tag of record `from`: the bit moves with its record.
+inline void CarryTag(int32_t from, int32_t to) {
+    if (IsTagged(from)) SetTag(to);
+    else ClearTag(to);
+}
+
 // Tags exactly the records 0 .. count - 1. A bit beyond the last record
 // would count as a tag that no row shows, and a deletion would then take
 // it for one and delete nothing.

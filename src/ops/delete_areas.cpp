@@ -1,5 +1,6 @@
 #include "ops/delete_areas.h"
 
+#include "data/area_blocks.h"
 #include "data/area_file.h"
 #include "data/session_state.h"
 #include "data/tag_set.h"
@@ -9,15 +10,15 @@
 
 void RemoveArea(int32_t pos) {
     OpenProgress(ProgressBox::Lower);
-    AreaRecord buffer;
     const int32_t last = AreaCount() - 1;
     const int32_t total = last - pos;
-    for (int32_t j = pos; j < last; ++j) {
-        ReadAreaAt(j + 1, buffer);
-        WriteAreaAt(j, buffer);
-        ShowProgress(j - pos, total, kLowerBar);
-        CarryTag(j + 1, j);
-    }
+    // From pos upwards: each record lands on one already copied down (or on
+    // the area removed), so a program stopped at any moment loses no other.
+    int32_t shown = 0;
+    MoveAreas(pos + 1, total, pos, [&](int32_t moved) {
+        ShowProgressSteps(shown, moved, total, kLowerBar);
+        shown = moved;
+    });
     SeekArea(last);
     TruncateAreaFile();
     ClearTag(last);  // the number names no record any more

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "data/area_blocks.h"
 #include "data/area_file.h"
 #include "data/board_config.h"
 #include "data/session_state.h"
 #include "data/tag_set.h"
-#include "ops/tag_moves.h"
 #include "ui/dialogs.h"
 #include "ui/window_stack.h"
 
@@ -18,13 +18,15 @@ void InsertArea(int32_t pos) {
     const int32_t n = AreaCount();
     // From the end towards pos, so that no record is overwritten before it
     // has been copied up: a program stopped at any moment leaves every area
-    // in the file, one of them twice at most.
-    for (int32_t k = n; pos < k; --k) {
-        ReadAreaAt(k - 1, buffer);
-        WriteAreaAt(k, buffer);
-        ShowProgress(n - k, n - pos, kLowerBar);
-        CarryTag(k - 1, k);
-    }
+    // in the file, one of them twice at most. The bar shows each record's
+    // step once its block is written.
+    int32_t shown = 0;
+    MoveAreas(pos, n - pos, pos + 1, [&](int32_t moved) {
+        ShowProgressSteps(shown, moved, n - pos, kLowerBar);
+        shown = moved;
+    });
+    // The former record pos, one place on now, lends the new area its bytes.
+    if (pos < n) ReadAreaAt(pos + 1, buffer);
     // Nothing beyond the new last record may stay tagged.
     ClearTagsFrom(n + 1);
     ++topArea;

@@ -1,5 +1,6 @@
 #include "ops/move_tagged.h"
 
+#include "data/area_blocks.h"
 #include "data/area_file.h"
 #include "data/session_state.h"
 #include "data/tag_set.h"
@@ -10,7 +11,6 @@
 void MoveArea(int32_t from, int32_t to) {
     if (from == to) return;
     AreaRecord moving;
-    AreaRecord shifted;
     ReadAreaAt(from, moving);
     // While the others shift over its place, the moving area also stands
     // behind the last record, so that it is never only in memory: a
@@ -18,18 +18,10 @@ void MoveArea(int32_t from, int32_t to) {
     const int32_t spare = AreaCount();
     WriteAreaAt(spare, moving);
     if (from < to) {
-        for (int32_t j = from; j < to - 1; ++j) {
-            ReadAreaAt(j + 1, shifted);
-            WriteAreaAt(j, shifted);
-            CarryTag(j + 1, j);
-        }
+        MoveAreas(from + 1, to - 1 - from, from);
         WriteAreaAt(to - 1, moving);
     } else {
-        for (int32_t j = from; j > to; --j) {
-            ReadAreaAt(j - 1, shifted);
-            WriteAreaAt(j, shifted);
-            CarryTag(j - 1, j);
-        }
+        MoveAreas(to, from - to, to + 1);
         WriteAreaAt(to, moving);
     }
     SeekArea(spare);

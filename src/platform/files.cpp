@@ -370,6 +370,42 @@ size_t WriteBytes(DataFile& f, const void* buf, size_t n) {
     return done;
 }
 
+size_t ReadBytesAt(DataFile& f, void* buf, size_t n, int64_t pos) {
+    auto* p = static_cast<char*>(buf);
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t r = pread(f.fd, p + done, n - done, static_cast<off_t>(pos + static_cast<int64_t>(done)));
+        if (r > 0) {
+            done += static_cast<size_t>(r);
+        } else if (r == 0) {
+            break;
+        } else if (errno != EINTR) {
+            IoFailure(errno, f.name);
+        }
+    }
+    return done;
+}
+
+size_t WriteBytesAt(DataFile& f, const void* buf, size_t n, int64_t pos) {
+    if (FaultStopsWrite()) IoFailure(EIO, f.name);
+    const auto* p = static_cast<const char*>(buf);
+    const size_t allowed = FaultWriteAllowance(n);
+    size_t done = 0;
+    while (done < allowed) {
+        const ssize_t r = pwrite(f.fd, p + done, allowed - done, static_cast<off_t>(pos + static_cast<int64_t>(done)));
+        if (r > 0) {
+            done += static_cast<size_t>(r);
+        } else if (r == 0 || IsFullDisk(errno)) {
+            break;
+        } else if (errno != EINTR) {
+            IoFailure(errno, f.name);
+        }
+    }
+    FaultNoteWritten(done);
+    if (done < n) f.shortWrite = true;
+    return done;
+}
+
 int64_t FileSizeBytes(DataFile& f) {
     struct stat st;
     if (fstat(f.fd, &st) != 0) IoFailure(errno, f.name);

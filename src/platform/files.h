@@ -46,6 +46,12 @@ size_t ReadBytes(DataFile& f, void* buf, size_t n);
 // grow further (the caller decides what to tell the sysop).
 size_t WriteBytes(DataFile& f, const void* buf, size_t n);
 
+// The same at byte offset pos, leaving the file position alone: a block of
+// records is one transfer, and a write of any size is one write for the
+// fault seam (stopped before it or made whole, short only as on a full disk).
+size_t ReadBytesAt(DataFile& f, void* buf, size_t n, int64_t pos);
+size_t WriteBytesAt(DataFile& f, const void* buf, size_t n, int64_t pos);
+
 int64_t FileSizeBytes(DataFile& f);
 void SeekBytes(DataFile& f, int64_t pos);
 int64_t CurrentPosition(DataFile& f);

@@ -1,5 +1,6 @@
 #include "ui/dialogs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -101,16 +102,23 @@ void OpenProgress(ProgressBox box) {
     }
 }
 
+namespace {
+
+// The filled cells of 50 for done of total. Counts that do not describe a
+// share (nothing to do, or more done than there was) show a finished bar
+// rather than dividing by zero.
+int ProgressCells(int32_t done, int32_t total) {
+    if (total <= 0 || done > total) return 50;
+    const int cells = static_cast<int>(std::round(static_cast<double>(done) / total * 100.0 / 2.0));
+    return cells < 0 ? 0 : cells;
+}
+
+}  // namespace
+
 void ShowProgress(int32_t done, int32_t total, const ProgressBar& bar) {
     const int col = bar.col;
     const int row = bar.row;
-    // Counts that do not describe a share (nothing to do, or more done than
-    // there was) show a finished bar rather than dividing by zero.
-    int cells = 50;
-    if (total > 0 && done <= total) {
-        cells = static_cast<int>(std::round(static_cast<double>(done) / total * 100.0 / 2.0));
-        if (cells < 0) cells = 0;
-    }
+    const int cells = ProgressCells(done, total);
     for (int i = 1; i <= cells; ++i) PutText("\xDB", row, col + i, bar.filledAttr);
     for (int i = 1; i <= 50 - cells; ++i) PutText("\xB1", row, col + cells + i, bar.emptyAttr);
     textAttr = bar.box == ProgressBox::Upper ? 0x47 : 0x57;
@@ -118,6 +126,20 @@ void ShowProgress(int32_t done, int32_t total, const ProgressBar& bar) {
     WriteText("  " + std::to_string(2 * cells) + "% ");
     NoteProgress(done, total, row, cells);
     PresentScreenIfDue();
+}
+
+void ShowProgressSteps(int32_t first, int32_t end, int32_t total, const ProgressBar& bar) {
+    int shown = first == 0 ? -1 : ProgressCells(first - 1, total);
+    for (int32_t done = first; done < end;) {
+        const int cells = ProgressCells(done, total);
+        if (cells != shown) ShowProgress(done, total, bar);
+        shown = cells;
+        // The picture stays while done / total * 50 is below cells + 0.5, so
+        // the steps up to just short of that point need no look; the one
+        // step of margin absorbs the rounding of the division.
+        const auto change = static_cast<int32_t>(std::floor((cells + 0.5) * total / 50.0)) - 1;
+        done = std::max(done + 1, change);
+    }
 }
 
 uint16_t ReadKeyCode() { return WaitKeyCode(); }

@@ -60,6 +60,12 @@ constexpr ProgressBar kLowerBar{17, 16, 0x5B, 0x53, ProgressBox::Lower};
 
 void ShowProgress(int32_t done, int32_t total, const ProgressBar& bar);
 
+// The bar for each of the steps first .. end - 1 of total, as ShowProgress
+// would show them one by one, drawing only the steps whose picture differs
+// from the step before (and step 0): work done a block at a time draws the
+// same pictures in the same order, a few dozen frames for any total.
+void ShowProgressSteps(int32_t first, int32_t end, int32_t total, const ProgressBar& bar);
+
 uint16_t ReadKeyCode();
 void FlushKeys();
 void WaitAnyKey();

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "platform/file_faults.h"
@@ -97,6 +99,154 @@ TEST_F(FileCopy, AShortWriteLeavesTheOldDestinationWhole) {
     int files = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path)) ++files;
     EXPECT_EQ(files, 2);  // no temporary file left beside them
+}
+
+// The bar's calls a copy of size bytes makes, one per 2048-byte step as a
+// copy step by step makes them, when the disk takes at most `room` bytes
+// (-1: all): a call before each step, one for the read that finds the end,
+// one when done; after a short write, one at the end of the step in which
+// the disk filled.
+std::vector<int32_t> StepsOfCopy(int32_t size, int32_t room = -1) {
+    std::vector<int32_t> steps;
+    int32_t at = 0;
+    for (;;) {
+        steps.push_back(at);
+        const int32_t next = std::min(at + 2048, size);
+        if (room >= 0 && room < next) {
+            steps.push_back(next);
+            return steps;
+        }
+        if (at == size) break;
+        at = next;
+    }
+    steps.push_back(size);
+    return steps;
+}
+
+std::vector<int32_t> DoneOf(const std::vector<ProgressCall>& calls, int32_t total) {
+    std::vector<int32_t> done;
+    for (const ProgressCall& c : calls) {
+        EXPECT_EQ(c.total, total);
+        EXPECT_EQ(c.row, 16);
+        done.push_back(c.done);
+    }
+    return done;
+}
+
+// Far beyond one block of the copy, ending inside a step: every copy makes
+// the bar go through every step and copies every byte, whatever the old
+// contents of the destination.
+TEST_F(FileCopy, EveryCopyStepsTheBarThroughALargeFile) {
+    constexpr int32_t kSize = 700001;
+    struct Use {
+        const char* name;
+        std::function<int()> copy;
+    };
+    const Use uses[] = {
+        {"CopyFile", [this] { return CopyFile(P("src"), P("dst")); }},
+        {"CopyFileInto",
+         [this] {
+             DataFile work;
+             EXPECT_TRUE(OpenExisting(work, P("dst")));
+             const int r = CopyFileInto(P("src"), work);
+             CloseFile(work);
+             return r;
+         }},
+        {"CopyBack, replacing",
+         [this] {
+             DataFile work;
+             EXPECT_TRUE(OpenExisting(work, P("src")));
+             SeekBytes(work, 12345);  // wherever the session left it
+             const int r = CopyBack(work, P("dst"), WriteWay::Replace, P("bak"));
+             CloseFile(work);
+             return r;
+         }},
+        {"CopyBack, in place",
+         [this] {
+             DataFile work;
+             EXPECT_TRUE(OpenExisting(work, P("src")));
+             const int r = CopyBack(work, P("dst"), WriteWay::InPlace, "");
+             CloseFile(work);
+             return r;
+         }},
+    };
+    for (const Use& use : uses) {
+        SCOPED_TRACE(use.name);
+        calls.clear();
+        Make("src", kSize);
+        {
+            std::ofstream old(dir.path / "dst", std::ios::binary | std::ios::trunc);
+            old << std::string(900000, 'x');
+        }
+        EXPECT_EQ(use.copy(), 0);
+        EXPECT_EQ(ReadAll(dir.path / "dst"), ReadAll(dir.path / "src"));
+        EXPECT_EQ(DoneOf(calls, kSize), StepsOfCopy(kSize));
+        EXPECT_EQ(windowStackTop, nullptr);
+    }
+}
+
+// A disk that fills in the first step, at the end of a large block, or
+// inside a later one: the bar stops where a copy step by step would have
+// stopped; the replaced file stays whole, and a copy into the work copy
+// keeps what was written.
+TEST_F(FileCopy, AShortWriteStopsTheBarAtTheStepThatFilledTheDisk) {
+    constexpr int32_t kSize = 700001;
+    Make("src", kSize);
+    const auto source = ReadAll(dir.path / "src");
+    for (const int32_t room : {1000, 4096, 262144, 262144 + 3000, kSize - 1}) {
+        SCOPED_TRACE(room);
+        Make("dst", 300);
+        const auto old = ReadAll(dir.path / "dst");
+        calls.clear();
+        fileFaults.writeBudget = room;
+        EXPECT_EQ(CopyFile(P("src"), P("dst")), 4);
+        fileFaults = FileFaults{};
+        EXPECT_EQ(ReadAll(dir.path / "dst"), old);
+        EXPECT_EQ(DoneOf(calls, kSize), StepsOfCopy(kSize, room));
+
+        calls.clear();
+        DataFile work;
+        ASSERT_TRUE(OpenExisting(work, P("dst")));
+        fileFaults.writeBudget = room;
+        EXPECT_EQ(CopyFileInto(P("src"), work), 4);
+        fileFaults = FileFaults{};
+        CloseFile(work);
+        EXPECT_EQ(ReadAll(dir.path / "dst"), std::vector<uint8_t>(source.begin(), source.begin() + room));
+        EXPECT_EQ(DoneOf(calls, kSize), StepsOfCopy(kSize, room));
+    }
+}
+
+// Work copies that agree with the start of the board's file or differ from
+// it, inside the first block or far beyond it.
+TEST_F(FileCopy, BeginsWithComparesEveryByte) {
+    constexpr int32_t kSize = 700001;
+    Make("whole", kSize);
+    const auto whole = ReadAll(dir.path / "whole");
+    struct Case {
+        size_t length;
+        size_t changed;  // the byte altered in the copy; length for none
+        bool begins;
+    };
+    const Case cases[] = {
+        {0, 0, true},          {kSize, kSize, true}, {kSize - 1, kSize - 1, true}, {300000, 300000, true},
+        {kSize, kSize - 1, false}, {kSize, 0, false},   {600000, 524288, false},     {kSize + 1, kSize + 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.length << " bytes, byte " << c.changed << " changed");
+        std::vector<uint8_t> part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(std::min(c.length, whole.size())));
+        part.resize(c.length, 0);
+        if (c.changed < c.length) part[c.changed] ^= 0x40;
+        {
+            std::ofstream out(dir.path / "part", std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(part.data()), static_cast<std::streamsize>(part.size()));
+        }
+        DataFile w, p;
+        ASSERT_TRUE(OpenExisting(w, P("whole")));
+        ASSERT_TRUE(OpenExisting(p, P("part")));
+        EXPECT_EQ(BeginsWith(w, p), c.begins);
+        CloseFile(w);
+        CloseFile(p);
+    }
 }
 
 }  // namespace

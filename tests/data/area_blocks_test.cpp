@@ -1,0 +1,224 @@
+// Block moves on work copies of a few blocks' length, where block
+// boundaries, overlaps and the order of the writes show.
+#include "data/area_blocks.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "ops/delete_areas.h"
+#include "ops/insert_area.h"
+#include "ops/move_tagged.h"
+#include "ops/ops_support.h"
+
+namespace {
+
+constexpr int32_t kBlock = kAreaBlockRecords;
+
+class BlockMove : public WorkCopyTest {
+protected:
+    // Areas "0", "1", ... each with its own host bytes; every seventh
+    // record and the records around the first block boundary are tagged,
+    // so that tags and bytes cannot line up by accident.
+    void MakeNumbered(int32_t count) {
+        original.clear();
+        for (int32_t i = 0; i < count; ++i) original.push_back(MakeArea(i, std::to_string(i), "F" + std::to_string(i)));
+        std::ofstream(dir.path / "FAREAS.DAX", std::ios::binary)
+            .write(reinterpret_cast<const char*>(original.data()),
+                   static_cast<std::streamsize>(original.size() * sizeof(AreaRecord)));
+        ASSERT_TRUE(OpenAreaFile());
+        UntagAll();
+        for (int32_t i = 0; i < count; ++i)
+            if (i % 7 == 0 || (i >= kBlock - 2 && i <= kBlock + 1)) SetTag(i);
+    }
+    // Writes the operation makes, counted by the fault seam.
+    int64_t CountWrites(const std::function<void()>& operation) {
+        constexpr int64_t plenty = 1 << 30;
+        fileFaults.writesBeforeStop = plenty;
+        operation();
+        const int64_t writes = plenty - fileFaults.writesBeforeStop;
+        fileFaults.writesBeforeStop = -1;
+        return writes;
+    }
+};
+
+TEST_F(BlockMove, LandsAsAnOverlappingCopyWouldWithTheTags) {
+    struct Case {
+        const char* name;
+        int32_t records, from, count, to;
+    };
+    const int32_t n = 2 * kBlock + 300;
+    const Case cases[] = {
+        {"up one, whole file, growing", n, 0, n, 1},
+        {"down one, whole file", n, 1, n - 1, 0},
+        {"up one from the middle", n, 300, n - 300, 301},
+        {"up by more than a block, overlapping", n, 0, 2 * kBlock, kBlock + 100},
+        {"down by exactly a block", n, kBlock, n - kBlock, 0},
+        {"up, exactly two blocks", n, 0, 2 * kBlock, 5},
+        {"down, one block and one record", n, 10, kBlock + 1, 3},
+        {"up, one block exactly, within the file", n, 7, kBlock, 9},
+        {"up, far beyond the end", n, n - 300, 300, n + kBlock},
+        {"nothing to move", n, 20, 0, 40},
+        {"onto itself", n, 20, 100, 20},
+    };
+    for (const Case& c : cases) {
+        MakeNumbered(c.records);
+        // What a copy through a buffer of the whole run gives.
+        std::vector<AreaRecord> expect = original;
+        std::vector<bool> tags(static_cast<size_t>(kMaxAreas));
+        for (int32_t i = 0; i < kMaxAreas; ++i) tags[static_cast<size_t>(i)] = IsTagged(i);
+        const auto tagsBefore = tags;
+        expect.resize(std::max<size_t>(expect.size(), static_cast<size_t>(c.to + c.count)));
+        for (int32_t i = 0; i < c.count; ++i) {
+            expect[static_cast<size_t>(c.to + i)] = original[static_cast<size_t>(c.from + i)];
+            tags[static_cast<size_t>(c.to + i)] = tagsBefore[static_cast<size_t>(c.from + i)];
+        }
+
+        std::vector<int32_t> reported;
+        const int64_t writes =
+            CountWrites([&] { MoveAreas(c.from, c.count, c.to, [&](int32_t moved) { reported.push_back(moved); }); });
+
+        const auto recs = Records();
+        ASSERT_EQ(recs.size(), expect.size()) << c.name;
+        for (size_t i = 0; i < recs.size(); ++i) {
+            // Records of a hole the move leaves beyond the old end are the
+            // file system's zeros; only those of a real record count.
+            if (i >= original.size() && (i < static_cast<size_t>(c.to) || c.count == 0)) continue;
+            ASSERT_EQ(std::memcmp(&recs[i], &expect[i], sizeof recs[i]), 0) << c.name << ": record " << i;
+        }
+        for (int32_t i = 0; i < kMaxAreas; ++i)
+            ASSERT_EQ(IsTagged(i), tags[static_cast<size_t>(i)]) << c.name << ": tag " << i;
+
+        const bool moves = c.count > 0 && c.from != c.to;
+        // One write per block, and the blocks' progress adds up to the run.
+        // Records landing beyond the end come first, in blocks of their own.
+        const auto blocks = [](int32_t records) { return (records + kBlock - 1) / kBlock; };
+        const int32_t growing = c.to > c.from ? std::clamp(c.to + c.count - c.records, 0, c.count) : 0;
+        EXPECT_EQ(writes, moves ? blocks(growing) + blocks(c.count - growing) : 0) << c.name;
+        EXPECT_EQ(reported.size(), static_cast<size_t>(writes)) << c.name;
+        for (size_t k = 0; k < reported.size(); ++k) {
+            const int32_t before = k == 0 ? 0 : reported[k - 1];
+            EXPECT_GT(reported[k], before) << c.name;
+            EXPECT_LE(reported[k] - before, kBlock) << c.name;
+        }
+        if (moves) {
+            EXPECT_EQ(reported.back(), c.count) << c.name;
+        }
+        CloseFile(AreaFile);
+    }
+}
+
+// Stopped dead after each write the operation makes, a work copy of a few
+// blocks still holds every area at least once and at most one of them
+// twice; a removed area may be gone.
+TEST_F(BlockMove, StoppedAfterAnyBlockNoAreaIsLost) {
+    struct Case {
+        const char* name;
+        std::function<void()> operation;
+        int32_t removed;  // the area that may be gone, or -1
+    };
+    const int32_t n = 2 * kBlock + 300;
+    const Case cases[] = {
+        {"insert at 0", [] { InsertArea(0); }, -1},
+        {"insert after the first block", [] { InsertArea(kBlock + 3); }, -1},
+        {"remove 0", [] { RemoveArea(0); }, 0},
+        {"remove in the first block", [] { RemoveArea(kBlock - 1); }, kBlock - 1},
+        {"move up across blocks", [n] { MoveArea(3, n - 1); }, -1},
+        {"move down across blocks", [n] { MoveArea(n - 2, 1); }, -1},
+    };
+    for (const Case& c : cases) {
+        for (int64_t writes = 0;; ++writes) {
+            MakeNumbered(n);
+            fileFaults.writesBeforeStop = writes;
+            bool stopped = false;
+            try {
+                c.operation();
+            } catch (const ProgramExit&) {
+                stopped = true;
+            }
+            fileFaults = FileFaults{};
+            EmptyWindowStack();
+            std::vector<int> seen(static_cast<size_t>(n), 0);
+            for (const auto& r : Records()) {
+                const std::string d = Text(r.description);
+                if (d != kNewAreaDescription) ++seen[static_cast<size_t>(std::stoi(d))];
+            }
+            int doubled = 0;
+            for (int32_t i = 0; i < n; ++i) {
+                if (i != c.removed) {
+                    EXPECT_GE(seen[static_cast<size_t>(i)], 1) << c.name << ": area " << i << " lost after " << writes;
+                }
+                doubled += std::max(0, seen[static_cast<size_t>(i)] - 1);
+            }
+            EXPECT_LE(doubled, 1) << c.name << " after " << writes << " writes";
+            CloseFile(AreaFile);
+            if (!stopped) break;
+            ASSERT_LT(writes, 20) << c.name << ": more writes than blocks";
+        }
+    }
+}
+
+// A disk that fills while an insertion grows the file ends the program
+// with a short write (101) before any area has been overwritten. (Only the
+// growth of a file needs new room: overwriting its records needs none.)
+TEST_F(BlockMove, AFullDiskStopsAnInsertionBeforeItOverwritesAnything) {
+    const int32_t n = 2 * kBlock + 300;
+    for (int64_t budget : {int64_t{0}, int64_t{sizeof(AreaRecord) - 1}}) {
+        MakeNumbered(n);
+        fileFaults.writeBudget = budget;
+        int code = 0;
+        try {
+            InsertArea(0);
+        } catch (const ProgramExit& e) {
+            code = e.code;
+        }
+        fileFaults = FileFaults{};
+        EmptyWindowStack();
+        EXPECT_EQ(code, 101) << budget;
+        EXPECT_NE(LastIoReport().find("run-time error 101"), std::string::npos) << LastIoReport();
+        const auto recs = Records();
+        ASSERT_GE(recs.size(), static_cast<size_t>(n)) << budget;
+        for (int32_t i = 0; i < n; ++i)
+            ASSERT_EQ(std::memcmp(&recs[static_cast<size_t>(i)], &original[static_cast<size_t>(i)], sizeof(AreaRecord)), 0)
+                << "budget " << budget << ": record " << i;
+        CloseFile(AreaFile);
+    }
+}
+
+// Block by block, the bars show the pictures they would show record by
+// record, in the same order: each record's step whose picture differs from
+// the step before it.
+TEST_F(BlockMove, BarsShowEveryPictureOfTheRecordByRecordBar) {
+    const int32_t n = 2 * kBlock + 300;
+    struct Case {
+        const char* name;
+        std::function<void()> operation;
+        int32_t total;
+    };
+    const Case cases[] = {
+        {"insert at 0", [] { InsertArea(0); }, n},
+        {"insert at 100", [] { InsertArea(100); }, n - 100},
+        {"remove 0", [] { RemoveArea(0); }, n - 1},
+    };
+    for (const Case& c : cases) {
+        // The bar drawn for every step, one by one, kept where its picture
+        // changes.
+        calls.clear();
+        for (int32_t done = 0; done < c.total; ++done) ShowProgress(done, c.total, kLowerBar);
+        std::vector<std::pair<int32_t, int>> pictures;
+        for (const auto& call : calls)
+            if (pictures.empty() || pictures.back().second != call.cells) pictures.push_back({call.done, call.cells});
+
+        MakeNumbered(n);
+        calls.clear();
+        c.operation();
+        std::vector<std::pair<int32_t, int>> drawn;
+        for (const auto& call : calls) {
+            EXPECT_EQ(call.total, c.total) << c.name;
+            drawn.push_back({call.done, call.cells});
+        }
+        EXPECT_EQ(drawn, pictures) << c.name;
+        CloseFile(AreaFile);
+    }
+}
+
+}  // namespace

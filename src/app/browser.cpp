@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/find_jump.h"
 #include "data/area_file.h"
 #include "data/tag_set.h"
 #include "editors/area_editor.h"
@@ -247,6 +248,9 @@ void HandleCharacterKey(uint8_t ch) {
             UntagAll();
             taggedCount = 0;
             break;
+        // Not in the help box: a large board's ways to an area.
+        case '/': FindKey(); break;
+        case '#': JumpKey(); break;
         default: break;
     }
 }
@@ -275,6 +279,8 @@ void ClampView(int32_t countBefore) {
 }
 
 void RunBrowser() {
+    // Every session starts with nothing to search for again.
+    lastFindText.clear();
     do {
         areaCount = static_cast<uint16_t>(AreaCount());
         const int32_t countBefore = areaCount;

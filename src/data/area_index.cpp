@@ -36,22 +36,30 @@ void RebuildIndex(WriteWay way) {
     PutText("Updating index . . .       ", 13, 7, 0x5F);
     OpenProgress(ProgressBox::Lower);
 
-    IndexRecord rec{};
-    Assign(rec.name, "Sorted");
-    SetWord(rec.number, 1);
+    IndexRecord rec;
+    StartIndex(rec);
     WriteIndexRecord(indexFile, rec);
 
     AreaRecord area;
     for (int32_t i = 0; i < n; ++i) {
         ReadAreaAt(i, area);
-        if (!IsEmpty(area.fileName)) {
-            Assign(rec.name, Text(area.fileName));
-            SetWord(rec.number, static_cast<uint16_t>(i));
-            WriteIndexRecord(indexFile, rec);
-        }
+        if (IndexEntry(rec, area, i)) WriteIndexRecord(indexFile, rec);
         // One area gives a total of 0, which the bar shows as finished.
         ShowProgress(i, n - 1, kLowerBar);
     }
     // Only a full disk comes back; every other failure has ended the program.
     if (!CommitReplacement(indexFile)) IoFailure(101, indexFile.name);
+}
+
+void StartIndex(IndexRecord& rec) {
+    rec = IndexRecord{};
+    Assign(rec.name, "Sorted");
+    SetWord(rec.number, 1);
+}
+
+bool IndexEntry(IndexRecord& rec, const AreaRecord& area, int32_t n) {
+    if (IsEmpty(area.fileName)) return false;
+    Assign(rec.name, Text(area.fileName));
+    SetWord(rec.number, static_cast<uint16_t>(n));
+    return true;
 }

@@ -4,12 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "data/board_config.h"
-#include "data/host_records.h"
+#include "data/board_reading.h"
 #include "data/session_state.h"
 #include "data/short_string.h"
 #include "editors/text_slot.h"
-#include "platform/files.h"
 #include "ui/dialogs.h"
 #include "ui/field_editor.h"
 #include "ui/pick_menu.h"
@@ -18,29 +16,16 @@
 
 namespace {
 
-constexpr int kTableRecords = 10;  // the host defines at most ten archivers
 constexpr int kFieldRow = 15;
 constexpr int kListTop = 12;
 constexpr int kBoxWidth = 7;  // five columns inside: a blank, three characters, a blank
 
-// Closes the table however the reading ends.
-struct OpenTable {
-    DataFile file;
-    ~OpenTable() { CloseFile(file); }
-};
-
-// The list items of the active archivers among the table's first ten
-// records, in file order. A table shorter than ten records lists what it
-// has: the host writes only the entries it uses, and a half-written last
-// record names no archiver. False when the table cannot be opened.
+// The list items of the active archivers, in file order; false when the
+// table cannot be opened.
 bool ReadArchiverItems(std::vector<std::string>& items) {
-    OpenTable table;
-    if (!OpenForReading(table.file, HostFileName("ARCHIVE.DAT"))) return false;
-    for (int n = 0; n < kTableRecords; ++n) {
-        ArchiveRecord rec;
-        if (ReadBytes(table.file, &rec, sizeof rec) < sizeof rec) break;
-        if (rec.active != 0) items.push_back((" " + ArchiveExtension(rec) + " ").substr(0, kMenuItemLength));
-    }
+    std::vector<std::string> extensions;
+    if (!ReadActiveArchivers(extensions)) return false;
+    for (const auto& ext : extensions) items.push_back((" " + ext + " ").substr(0, kMenuItemLength));
     return true;
 }
 

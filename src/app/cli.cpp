@@ -1,0 +1,114 @@
+#include "app/cli.h"
+
+#include <cerrno>
+#include <ostream>
+
+#include "app/host_config.h"
+#include "data/board_config.h"
+#include "platform/cp437.h"
+#include "platform/files.h"
+#include "ui/dialogs.h"
+
+#ifndef DAXOR_VERSION
+#define DAXOR_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: daxor                          the full-screen program (in a terminal)\n"
+    "       daxor list [--format=tsv|json]  every area of the board: tab-separated\n"
+    "                                      lines under a header (the default), or\n"
+    "                                      one JSON array\n"
+    "       daxor check                    the board's problems, one line each;\n"
+    "                                      exit 0 for none, 1 for some\n"
+    "       daxor --help                   this text\n"
+    "       daxor --version                the program's version\n"
+    "\n"
+    "list and check only read the board's files: they create, lock and change\n"
+    "nothing, and need no terminal. The board is found as the full-screen\n"
+    "program finds it: CONFIG.VP in the current directory, else along VP, BBS\n"
+    "or PATH. A board that cannot be read ends them with the start-up's codes:\n"
+    "250 no CONFIG.VP, 100 CONFIG.VP too short, 201 FAREAS.DAT unreadable.\n";
+
+int BadArgument(const std::string& message, std::ostream& err) {
+    err << "daxor: " << message << "\n" << kUsage;
+    return kBadArguments;
+}
+
+// Results that did not reach their reader (a full disk, a closed pipe
+// handled as an error) must not pass for a complete listing.
+int Finished(int code, std::ostream& out, std::ostream& err) {
+    out.flush();
+    if (!out) {
+        err << "daxor: standard output: write failed\n";
+        return kOutputFailed;
+    }
+    return code;
+}
+
+}  // namespace
+
+std::string BoardTextUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) out += Cp437ToUtf8(static_cast<uint8_t>(c));
+    return out;
+}
+
+int LoadBoardConfig(std::ostream& err) {
+    configPath = LocateConfig();
+    if (configPath.empty()) {
+        err << "daxor: CONFIG.VP: not found in the current directory, nor along VP, BBS or PATH\n";
+        return FatalExitCode(Fatal::Config);
+    }
+    DataFile file;
+    if (!OpenForReading(file, configPath)) {
+        err << "daxor: " << DescribeFileFailure(configPath, errno) << "\n";
+        return FatalExitCode(Fatal::Config);
+    }
+    const size_t got = ReadBytes(file, &configRecord, sizeof configRecord);
+    CloseFile(file);
+    if (got != sizeof configRecord) {
+        err << "daxor: " << configPath << ": " << got << " bytes, shorter than the " << sizeof configRecord
+            << " of a configuration record\n";
+        return 100;
+    }
+    return 0;
+}
+
+int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.empty()) return BadArgument("no command", err);
+    const std::string& command = args[0];
+    if (command == "--help" || command == "--version") {
+        if (args.size() > 1) return BadArgument("unknown argument '" + args[1] + "'", err);
+        if (command == "--help") {
+            out << kUsage;
+        } else {
+            out << "daxor " << DAXOR_VERSION << "\n";
+        }
+        return Finished(0, out, err);
+    }
+    if (command == "list") {
+        bool json = false;
+        for (size_t i = 1; i < args.size(); ++i) {
+            const std::string& arg = args[i];
+            constexpr std::string_view kFormat = "--format=";
+            if (arg.rfind(kFormat, 0) != 0) return BadArgument("unknown argument '" + arg + "'", err);
+            const std::string format = arg.substr(kFormat.size());
+            if (format == "tsv") {
+                json = false;
+            } else if (format == "json") {
+                json = true;
+            } else {
+                return BadArgument("unknown format '" + format + "' (tsv or json)", err);
+            }
+        }
+        return Finished(ListAreas(json, out, err), out, err);
+    }
+    if (command == "check") {
+        if (args.size() > 1) return BadArgument("unknown argument '" + args[1] + "'", err);
+        return Finished(CheckBoard(out, err), out, err);
+    }
+    return BadArgument("unknown argument '" + command + "'", err);
+}

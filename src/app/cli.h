@@ -1,0 +1,37 @@
+// daxor with arguments: commands that look at the board from a script or
+// from cron. Each only reads the board's files (it creates, locks and
+// changes none, the work copy included) and needs no terminal.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Exit codes of the commands besides those of start-up (250, 201, 100),
+// which they share for a board that cannot be read.
+inline constexpr int kCheckFoundProblems = 1;
+inline constexpr int kBadArguments = 2;
+inline constexpr int kOutputFailed = 101;  // as a short write at start-up
+
+// Runs the command that args (the arguments after the program's name, at
+// least one) name; results go to out, errors and the usage after a bad
+// argument to err. Returns the exit code.
+int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// ---- shared by the commands ----
+
+// Finds CONFIG.VP as start-up does and reads it into configRecord. 0 when
+// read, else the exit code, with a line on err naming the file and why.
+int LoadBoardConfig(std::ostream& err);
+
+// Board text (code page 437) as UTF-8.
+std::string BoardTextUtf8(std::string_view text);
+
+// `daxor list`: every area of FAREAS.DAT, as tab-separated lines under a
+// header line, or as one JSON array.
+int ListAreas(bool json, std::ostream& out, std::ostream& err);
+
+// `daxor check`: one line on out for each problem of the board; 0 when
+// there is none, kCheckFoundProblems when there is.
+int CheckBoard(std::ostream& out, std::ostream& err);

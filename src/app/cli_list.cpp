@@ -1,0 +1,131 @@
+// `daxor list`: the board's areas for scripts.
+#include <cerrno>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/cli.h"
+#include "data/area_record.h"
+#include "data/board_config.h"
+#include "data/board_reading.h"
+#include "data/short_string.h"
+#include "platform/files.h"
+#include "ui/dialogs.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The flag bits by the names the record gives them; the host's own bits
+// (4, 32, 64, 128) have no name here and are shown by value.
+std::vector<std::string> FlagNames(uint8_t flags) {
+    struct Named {
+        uint8_t bit;
+        const char* name;
+    };
+    static constexpr Named kNamed[] = {{NoRatio, "NoRatio"}, {Visible, "Visible"}, {CdRom, "CdRom"}, {GifSpec, "GifSpec"}};
+    std::vector<std::string> names;
+    for (int bit = 1; bit <= 128; bit <<= 1) {
+        if ((flags & bit) == 0) continue;
+        std::string name = "Host" + std::to_string(bit);
+        for (const Named& n : kNamed) {
+            if (n.bit == bit) name = n.name;
+        }
+        names.push_back(name);
+    }
+    return names;
+}
+
+// As the editors show it; "" for a value they show no text for.
+std::string ScanTypeName(uint8_t scanType) {
+    switch (scanType) {
+        case 0: return "Default ON";
+        case 1: return "Default OFF";
+        case 2: return "Mandatory";
+        default: return "";
+    }
+}
+
+template <size_t N>
+std::string Utf8(const ShortString<N>& s) {
+    return BoardTextUtf8(Text(s));
+}
+
+Json AreaJson(int32_t n, const AreaRecord& a) {
+    Json j;
+    j["record"] = n;
+    j["description"] = BoardTextUtf8(StripColors(Text(a.description)));
+    j["rawDescription"] = Utf8(a.description);
+    j["fileName"] = Utf8(a.fileName);
+    j["listHeader"] = Utf8(a.listHeader);
+    j["filesPath"] = Utf8(a.filesPath);
+    j["fileListPath"] = Utf8(a.fbPath);
+    j["archiveType"] = Utf8(a.archiveType);
+    j["flags"] = FlagNames(a.areaFlags);
+    j["flagByte"] = a.areaFlags;
+    j["scanType"] = a.scanType;
+    const std::string scan = ScanTypeName(a.scanType);
+    j["scanTypeName"] = scan.empty() ? Json(nullptr) : Json(scan);
+    j["cdRom"] = (a.areaFlags & CdRom) != 0;
+    j["cdLabel"] = Utf8(a.cdLabel);
+    j["access"] = {{"sysop", Utf8(a.sysopAcs)},
+                   {"list", Utf8(a.listAcs)},
+                   {"names", Utf8(a.namesAcs)},
+                   {"upload", Utf8(a.uploadAcs)},
+                   {"download", Utf8(a.downloadAcs)}};
+    return j;
+}
+
+constexpr const char* kTsvHeader =
+    "record\tdescription\traw_description\tfile_name\tlist_header\tfiles_path\tfile_list_path\tarchive_type\t"
+    "flags\tscan_type\tcd_rom\tcd_label\tsysop_acs\tlist_acs\tnames_acs\tupload_acs\tdownload_acs\n";
+
+// Code page 437 gives every byte below 0x20 a picture, so no text of a
+// record can hold a tab or a line break of its own.
+void WriteTsvLine(std::ostream& out, int32_t n, const AreaRecord& a) {
+    std::string flags;
+    for (const std::string& name : FlagNames(a.areaFlags)) flags += (flags.empty() ? "" : ",") + name;
+    std::string scan = ScanTypeName(a.scanType);
+    if (scan.empty()) scan = std::to_string(a.scanType);
+    out << n << '\t' << BoardTextUtf8(StripColors(Text(a.description))) << '\t' << Utf8(a.description) << '\t'
+        << Utf8(a.fileName) << '\t' << Utf8(a.listHeader) << '\t' << Utf8(a.filesPath) << '\t' << Utf8(a.fbPath)
+        << '\t' << Utf8(a.archiveType) << '\t' << flags << '\t' << scan << '\t'
+        << ((a.areaFlags & CdRom) != 0 ? "yes" : "no") << '\t' << Utf8(a.cdLabel) << '\t' << Utf8(a.sysopAcs) << '\t'
+        << Utf8(a.listAcs) << '\t' << Utf8(a.namesAcs) << '\t' << Utf8(a.uploadAcs) << '\t' << Utf8(a.downloadAcs)
+        << '\n';
+}
+
+}  // namespace
+
+int ListAreas(bool json, std::ostream& out, std::ostream& err) {
+    if (const int code = LoadBoardConfig(err); code != 0) return code;
+    const std::string dat = HostFileName("FAREAS.DAT");
+    AreaReader reader;
+    if (!OpenAreaReader(reader, dat)) {
+        err << "daxor: " << DescribeFileFailure(dat, errno) << "\n";
+        return FatalExitCode(Fatal::AreaFile);
+    }
+    // Written area by area, so that a board of any size takes one block of
+    // records in memory, and a JSON array one element at a time.
+    if (!json) out << kTsvHeader;
+    if (json) out << "[";
+    AreaRecord rec;
+    while (NextArea(reader, rec)) {
+        const int32_t n = reader.delivered - 1;
+        if (json) {
+            out << (n == 0 ? "\n" : ",\n") << AreaJson(n, rec).dump();
+        } else {
+            WriteTsvLine(out, n, rec);
+        }
+    }
+    if (json) out << (reader.delivered == 0 ? "]\n" : "\n]\n");
+    const int64_t tail = reader.tailBytes;
+    CloseAreaReader(reader);
+    if (tail != 0) {
+        err << "daxor: " << BoardTextUtf8(dat) << ": the last " << tail
+            << " bytes are not a whole area record and are not listed\n";
+    }
+    return 0;
+}

@@ -1,0 +1,189 @@
+#include "app/find_jump.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <vector>
+
+#include "app/browser.h"
+#include "data/area_file.h"
+#include "data/session_state.h"
+#include "ui/dialogs.h"
+#include "ui/field_editor.h"
+#include "ui/screen_primitives.h"
+#include "ui/window_stack.h"
+
+std::string lastFindText;
+
+namespace {
+
+// Code page 437's letters by case: ASCII and the accented capitals that
+// have a small letter beside them (many have none in this code page).
+constexpr std::array<uint8_t, 256> BuildFoldTable() {
+    std::array<uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = static_cast<uint8_t>(c);
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = static_cast<uint8_t>(c - 'A' + 'a');
+    constexpr uint8_t pairs[][2] = {
+        {0x80, 0x87},  // C cedilla
+        {0x9A, 0x81},  // U diaeresis
+        {0x90, 0x82},  // E acute
+        {0x8E, 0x84},  // A diaeresis
+        {0x8F, 0x86},  // A ring
+        {0x92, 0x91},  // AE
+        {0x99, 0x94},  // O diaeresis
+        {0xA5, 0xA4},  // N tilde
+    };
+    for (const auto& p : pairs) t[p[0]] = p[1];
+    return t;
+}
+constexpr std::array<uint8_t, 256> kFold = BuildFoldTable();
+
+bool FoldedContains(std::string_view haystack, std::string_view foldedText) {
+    if (foldedText.size() > haystack.size()) return false;
+    // Every field is a short string: 255 characters at most.
+    char folded[256];
+    const size_t n = std::min(haystack.size(), sizeof folded);
+    for (size_t i = 0; i < n; ++i) folded[i] = static_cast<char>(kFold[static_cast<uint8_t>(haystack[i])]);
+    return std::string_view(folded, n).find(foldedText) != std::string_view::npos;
+}
+
+template <size_t N>
+std::string_view View(const ShortString<N>& s) {
+    return {reinterpret_cast<const char*>(s.chars), std::min<size_t>(s.length, N)};
+}
+
+// Records per read: about 200 KB, so that a pass over the largest board
+// (32000 areas, 13 MB) is some sixty system calls.
+constexpr int32_t kFindBlockRecords = 512;
+
+// The first matching record of [first, first + count), or -1.
+int32_t FindInRange(int32_t first, int32_t count, std::string_view foldedText, std::vector<AreaRecord>& block) {
+    for (int32_t start = first; start < first + count; start += kFindBlockRecords) {
+        const int32_t n = std::min(kFindBlockRecords, first + count - start);
+        ReadAreasAt(start, block.data(), n);
+        for (int32_t i = 0; i < n; ++i) {
+            if (AreaMatches(block[static_cast<size_t>(i)], foldedText)) return start + i;
+        }
+    }
+    return -1;
+}
+
+// The prompt: a one-line box over the two list boxes, in the colours of the
+// record editor's archive prompt.
+constexpr int kBoxLeft = 28;
+constexpr int kBoxTop = 13;
+constexpr int kBoxRight = 78;
+constexpr int kPromptRow = kBoxTop + 1;
+constexpr int kLabelCol = kBoxLeft + 2;
+constexpr uint8_t kBoxAttr = 0x3B;
+constexpr uint8_t kLabelAttr = 0x3F;
+
+void OpenPrompt(std::string_view label) {
+    SaveWindow(kBoxLeft, kBoxTop, 4, kBoxRight - kBoxLeft + 1);
+    DrawBox(kBoxLeft, kBoxTop, kBoxRight, kBoxTop + 2, kBoxAttr, 0x38, true);
+    PutText(std::string(label), kPromptRow, kLabelCol, kLabelAttr);
+}
+
+// Edits text in the prompt's field until Enter (true) or Esc (false). The
+// other keys that leave a field (Tab, Up, Down, F1, F10) mean nothing
+// here: the field stays open.
+bool AskInPrompt(std::string& text, const FieldSpec& field) {
+    do {
+        EditField(text, text, field);
+    } while (EditExit != exits::Enter && EditExit != exits::Esc);
+    SetCursorShape(0);
+    return EditExit == exits::Enter;
+}
+
+void ShowNotFound() {
+    constexpr std::string_view kNotFound = "not found";
+    const int interior = kBoxRight - kBoxLeft - 1;
+    PutText(std::string(static_cast<size_t>(interior), ' '), kPromptRow, kBoxLeft + 1, kBoxAttr);
+    PutText(std::string(kNotFound), kPromptRow, kBoxLeft + 1 + (interior - static_cast<int>(kNotFound.size())) / 2,
+            kLabelAttr);
+}
+
+}  // namespace
+
+std::string FoldCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(kFold[static_cast<uint8_t>(c)]);
+    return out;
+}
+
+bool AreaMatches(const AreaRecord& rec, std::string_view foldedText) {
+    return FoldedContains(StripColors(View(rec.description)), foldedText) ||
+           FoldedContains(View(rec.fileName), foldedText) || FoldedContains(View(rec.filesPath), foldedText) ||
+           FoldedContains(View(rec.fbPath), foldedText);
+}
+
+int32_t FindArea(std::string_view text, int32_t after, int32_t count) {
+    if (count <= 0 || text.empty()) return -1;
+    after = std::clamp<int32_t>(after, 0, count - 1);
+    const std::string folded = FoldCase(text);
+    std::vector<AreaRecord> block(static_cast<size_t>(std::min(kFindBlockRecords, count)));
+    // From the area after the cursor to the last, then from the first round
+    // to the cursor's own area.
+    const int32_t found = FindInRange(after + 1, count - after - 1, folded, block);
+    if (found >= 0) return found;
+    return FindInRange(0, after + 1, folded, block);
+}
+
+void PutCursorOn(int32_t n) {
+    constexpr int32_t kRows = 6;
+    const int32_t count = areaCount;
+    if (count <= 0) return;
+    n = std::clamp<int32_t>(n, 0, count - 1);
+    if (count <= kRows) {
+        topArea = 1;
+        cursorRow = static_cast<uint8_t>(n + 1);
+        return;
+    }
+    // The area goes to the highlighted row as it is, unless the view would
+    // then start before record 0 or end after the last record.
+    const int32_t top = std::clamp<int32_t>(n - cursorRow + 2, 1, count - 5);
+    topArea = static_cast<int16_t>(top);
+    cursorRow = static_cast<uint8_t>(n - top + 2);
+}
+
+void FindKey() {
+    if (areaCount == 0) return;
+    OpenPrompt("Find:");
+    std::string text;
+    const FieldSpec field{.col = kLabelCol + 6, .row = kPromptRow, .maxLength = 40, .charClass = 1};
+    if (AskInPrompt(text, field)) {
+        if (text.empty()) text = lastFindText;
+        if (!text.empty()) {
+            lastFindText = text;
+            const int32_t found = FindArea(text, CursorArea(), areaCount);
+            if (found >= 0) {
+                PutCursorOn(found);
+            } else {
+                Beep();
+                ShowNotFound();
+                ReadKeyCode();
+            }
+        }
+    }
+    RestoreWindow();
+}
+
+void JumpKey() {
+    if (areaCount == 0) return;
+    constexpr std::string_view kLabel = "Area number:";
+    OpenPrompt(kLabel);
+    std::string text;
+    // Five digits: the highest record number is 31999.
+    const FieldSpec field{.col = kLabelCol + static_cast<int>(kLabel.size()) + 1, .row = kPromptRow,
+                          .maxLength = 5, .charClass = 6};
+    while (AskInPrompt(text, field)) {
+        int32_t n = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+        if (!text.empty() && error == std::errc() && end == text.data() + text.size()) {
+            PutCursorOn(std::min<int32_t>(n, areaCount - 1));
+            break;
+        }
+        Beep();
+    }
+    RestoreWindow();
+}

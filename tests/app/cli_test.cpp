@@ -1,0 +1,491 @@
+// The command line: list and check against small boards with one problem
+// each, the boards that cannot be read, the arguments, and the real binary
+// leaving every file of the board and the work directory as it was.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/cli.h"
+#include "data/area_record.h"
+#include "data/tag_set.h"
+#include "platform/cp437.h"
+#include "support/board_test.h"
+#include "support/program_runner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CliRun {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> Split(const std::string& line, char sep) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t i = 0; i <= line.size(); ++i) {
+        if (i == line.size() || line[i] == sep) {
+            parts.push_back(line.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return parts;
+}
+
+std::string Utf8(std::string_view cp437) {
+    std::string s;
+    for (char c : cp437) s += Cp437ToUtf8(static_cast<uint8_t>(c));
+    return s;
+}
+
+void AppendBytes(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary | std::ios::app) << bytes;
+}
+
+void PutBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A board with nothing wrong: every path an existing directory, every
+// archive type in ARCHIVE.DAT (a two-letter one with the blank the pick-up
+// leaves, one in lower case), names unique, the index in step.
+class CliTest : public BoardTest {
+public:
+    // The tables of cases below change the board through these.
+    using BoardTest::board;
+    using BoardTest::work;
+    ScopedEnv drives{"DAXOR_DRIVES", ""};
+    fs::path files;
+
+protected:
+
+    void SetUp() override {
+        BoardTest::SetUp();
+        files = scratch.path / "files";
+        board.archivers = {"ZIP", "", "GZ", "ARJ"};
+        for (size_t i = 0; i < board.areas.size(); ++i) {
+            AreaRecord& a = board.areas[i];
+            const fs::path dir = files / ("a" + std::to_string(i));
+            fs::create_directories(dir / "fb");
+            Assign(a.filesPath, dir.string() + "/");
+            Assign(a.fbPath, dir.string() + "\\fb\\");
+        }
+        Assign(board.areas[1].archiveType, "GZ ");
+        Assign(board.areas[2].archiveType, "arj");
+        // Colour codes, the host's code and code page 437 letters.
+        Assign(board.areas[3].description, "`0E\x81" "ber `1Fcolour \x03" "5x");
+        board.areas[3].areaFlags = Visible | CdRom | 64;
+        Assign(board.areas[3].cdLabel, "DISC\x94");
+        board.areas[4].scanType = 7;
+    }
+
+public:
+    CliRun Run(const std::vector<std::string>& args) {
+        CwdGuard cwd;
+        fs::current_path(work);
+        std::ostringstream out, err;
+        CliRun r;
+        r.code = RunCommandLine(args, out, err);
+        r.out = out.str();
+        r.err = err.str();
+        return r;
+    }
+};
+
+TEST_F(CliTest, CleanBoardChecksSilently) {
+    WriteTheBoard();
+    const CliRun r = Run({"check"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+}
+
+// Each field of each area as the record holds it, in both formats.
+TEST_F(CliTest, ListGivesEveryFieldInBothFormats) {
+    WriteTheBoard();
+    const CliRun tsv = Run({"list"});
+    const CliRun json = Run({"list", "--format=json"});
+    ASSERT_EQ(tsv.code, 0) << tsv.err;
+    ASSERT_EQ(json.code, 0) << json.err;
+    EXPECT_EQ(json.err, "");
+    const auto lines = Lines(tsv.out);
+    ASSERT_EQ(lines.size(), board.areas.size() + 1);
+    const auto header = Split(lines[0], '\t');
+    const nlohmann::json parsed = nlohmann::json::parse(json.out);
+    ASSERT_TRUE(parsed.is_array());
+    ASSERT_EQ(parsed.size(), board.areas.size());
+
+    for (size_t i = 0; i < board.areas.size(); ++i) {
+        SCOPED_TRACE("area " + std::to_string(i));
+        const AreaRecord& a = board.areas[i];
+        const auto cells = Split(lines[i + 1], '\t');
+        ASSERT_EQ(cells.size(), header.size());
+        std::map<std::string, std::string> row;
+        for (size_t c = 0; c < header.size(); ++c) row[header[c]] = cells[c];
+        const nlohmann::json& j = parsed[i];
+
+        const std::pair<const char*, std::string> fields[] = {
+            {"description", Utf8(StripColors(Text(a.description)))},
+            {"raw_description", Utf8(Text(a.description))},
+            {"file_name", Utf8(Text(a.fileName))},
+            {"files_path", Utf8(Text(a.filesPath))},
+            {"file_list_path", Utf8(Text(a.fbPath))},
+            {"archive_type", Utf8(Text(a.archiveType))},
+            {"cd_label", Utf8(Text(a.cdLabel))},
+            {"sysop_acs", Utf8(Text(a.sysopAcs))},
+            {"download_acs", Utf8(Text(a.downloadAcs))},
+        };
+        for (const auto& [name, want] : fields) EXPECT_EQ(row[name], want) << name;
+        EXPECT_EQ(row["record"], std::to_string(i));
+        EXPECT_EQ(j["record"], i);
+        EXPECT_EQ(j["description"], row["description"]);
+        EXPECT_EQ(j["rawDescription"], row["raw_description"]);
+        EXPECT_EQ(j["fileListPath"], row["file_list_path"]);
+        EXPECT_EQ(j["access"]["upload"], Utf8(Text(a.uploadAcs)));
+        EXPECT_EQ(j["access"]["list"], row["list_acs"]);
+        EXPECT_EQ(j["flagByte"], a.areaFlags);
+        EXPECT_EQ(j["scanType"], a.scanType);
+        EXPECT_EQ(j["cdRom"], (a.areaFlags & CdRom) != 0);
+        EXPECT_EQ(row["cd_rom"], (a.areaFlags & CdRom) != 0 ? "yes" : "no");
+        // The names account for every bit set, and only for those.
+        std::string joined;
+        for (const auto& name : j["flags"]) joined += (joined.empty() ? "" : ",") + name.get<std::string>();
+        EXPECT_EQ(row["flags"], joined);
+        EXPECT_EQ(j["flags"].size(), static_cast<size_t>(__builtin_popcount(a.areaFlags)));
+    }
+    EXPECT_EQ(parsed[3]["description"], "über colour x");
+    EXPECT_EQ(parsed[3]["flags"], nlohmann::json({"Visible", "CdRom", "Host64"}));
+    EXPECT_EQ(parsed[3]["cdLabel"], "DISCö");
+    EXPECT_TRUE(parsed[4]["scanTypeName"].is_null());
+    EXPECT_EQ(Split(Lines(tsv.out)[5], '\t')[9], "7");
+}
+
+TEST_F(CliTest, EmptyBoardListsNoArea) {
+    board.areas.clear();
+    WriteTheBoard();
+    const CliRun json = Run({"list", "--format=json"});
+    ASSERT_EQ(json.code, 0);
+    EXPECT_EQ(nlohmann::json::parse(json.out), nlohmann::json::array());
+    EXPECT_EQ(Lines(Run({"list"}).out).size(), 1u);
+    EXPECT_EQ(Run({"check"}).code, 0);
+}
+
+// One problem per board; check finds that one, on one line, and nothing else.
+struct Problem {
+    const char* name;
+    std::function<void(CliTest&)> before;  // changes the spec before it is written
+    std::function<void(CliTest&)> after;   // changes the files after
+    std::vector<std::string> fragments;    // all on the one line reported
+};
+
+void PrintTo(const Problem& p, std::ostream* os) { *os << p.name; }
+
+class CheckProblem : public CliTest, public ::testing::WithParamInterface<Problem> {};
+
+TEST_P(CheckProblem, IsReportedOnItsOwnLine) {
+    const Problem& p = GetParam();
+    if (p.before) p.before(*this);
+    WriteTheBoard();
+    if (p.after) p.after(*this);
+    const auto dat = ReadAll(board.dataDir / "FAREAS.DAT");
+    const CliRun r = Run({"check"});
+    EXPECT_EQ(r.code, kCheckFoundProblems);
+    EXPECT_EQ(r.err, "");
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 1u) << r.out;
+    for (const auto& f : p.fragments) EXPECT_NE(lines[0].find(f), std::string::npos) << lines[0] << "\nlacks: " << f;
+    EXPECT_EQ(ReadAll(board.dataDir / "FAREAS.DAT"), dat);
+}
+
+fs::path Dat(CliTest& t) { return t.board.dataDir / "FAREAS.DAT"; }
+fs::path Idx(CliTest& t) { return t.board.dataDir / "FAREAS.IDX"; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CheckProblem,
+    ::testing::Values(
+        Problem{"MissingFilesPath",
+                [](CliTest& t) { Assign(t.board.areas[2].filesPath, (t.files / "gone").string() + "\\"); },
+                nullptr,
+                {"area 2: files path ", "gone\\ does not exist", "No such file or directory"}},
+        Problem{"FileListPathIsAFile",
+                [](CliTest& t) {
+                    std::ofstream(t.files / "plain");
+                    Assign(t.board.areas[5].fbPath, (t.files / "plain").string() + "\\");
+                },
+                nullptr,
+                {"area 5: file-list path ", "Not a directory"}},
+        Problem{"UnmappedDrive",
+                [](CliTest& t) { Assign(t.board.areas[0].filesPath, "Q:\\CD\\"); },
+                nullptr,
+                {"area 0: files path Q:\\CD\\: drive Q is not mapped"}},
+        Problem{"LengthOverCapacity",
+                [](CliTest& t) { t.board.areas[6].cdLabel.length = 200; },
+                nullptr,
+                {"area 6: CD label: length byte 200 is over the field's 11 characters"}},
+        Problem{"ArchiveTypeNotListed",
+                [](CliTest& t) { Assign(t.board.areas[7].archiveType, "RAR"); },
+                nullptr,
+                {"area 7: archive type RAR is not in ARCHIVE.DAT"}},
+        Problem{"ArchiverBeyondTheTenthIsNotListed",
+                [](CliTest& t) {
+                    t.board.archivers = {"ZIP", "GZ", "ARJ", "", "", "", "", "", "", "", "LZH"};
+                    t.board.archiveRecords = 11;
+                    Assign(t.board.areas[4].archiveType, "LZH");
+                },
+                nullptr,
+                {"area 4: archive type LZH"}},
+        Problem{"NoArchiveTable", [](CliTest& t) { t.board.archiveRecords = -1; }, nullptr,
+                {"ARCHIVE.DAT: cannot be read", "archive types not checked"}},
+        Problem{"SameFileNameInAnotherCase",
+                [](CliTest& t) { Assign(t.board.areas[5].fileName, "area1"); },
+                nullptr,
+                {"area 5: file name area1 is also that of area 1"}},
+        Problem{"PartRecordAtTheEnd", nullptr, [](CliTest& t) { AppendBytes(Dat(t), "12345"); },
+                {"FAREAS.DAT: size is not a multiple of 411 (5 bytes after area 7)"}},
+        Problem{"IndexOfAnotherOrder", nullptr,
+                [](CliTest& t) {
+                    auto areas = t.board.areas;
+                    std::swap(areas[3], areas[4]);
+                    PutBytes(Idx(t), IndexBytes(areas));
+                },
+                {"FAREAS.IDX: does not match FAREAS.DAT", "stale index", "from the entry of area 3 on"}},
+        Problem{"IndexCutShort", nullptr,
+                [](CliTest& t) { fs::resize_file(Idx(t), fs::file_size(Idx(t)) - 11); },
+                {"stale index", "from the entry of area 7 on"}},
+        Problem{"IndexRunsOn", nullptr, [](CliTest& t) { AppendBytes(Idx(t), std::string(11, 'x')); },
+                {"stale index", "entries after the last area's"}},
+        Problem{"IndexHeaderDamaged", nullptr,
+                [](CliTest& t) {
+                    auto bytes = ReadAll(Idx(t));
+                    bytes[1] = 's';
+                    PutBytes(Idx(t), bytes);
+                },
+                {"stale index", "header record"}},
+        Problem{"NoIndex", nullptr, [](CliTest& t) { fs::remove(Idx(t)); },
+                {"FAREAS.IDX: cannot be read", "No such file or directory"}}),
+    [](const ::testing::TestParamInfo<Problem>& info) { return std::string(info.param.name); });
+
+// A board past the limit is listed whole and reported once.
+TEST_F(CliTest, MoreAreasThanTheLimit) {
+    const AreaRecord model = board.areas[0];
+    board.areas.assign(kMaxAreas + 1, model);
+    for (size_t i = 0; i < board.areas.size(); ++i) Assign(board.areas[i].fileName, "A" + std::to_string(i));
+    WriteTheBoard();
+    const CliRun r = Run({"check"});
+    EXPECT_EQ(r.code, kCheckFoundProblems);
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 1u) << r.out.substr(0, 500);
+    EXPECT_NE(lines[0].find("32001 areas, more than 32000"), std::string::npos) << lines[0];
+    EXPECT_EQ(Lines(Run({"list"}).out).size(), board.areas.size() + 1);
+}
+
+// A board that cannot be read: no output, the reason with the file on
+// standard error, and the start-up's exit code, for both commands.
+TEST_F(CliTest, UnreadableBoards) {
+    struct Case {
+        const char* name;
+        std::function<void(CliTest&)> spoil;
+        int code;
+        std::vector<std::string> fragments;
+    };
+    const Case cases[] = {
+        {"no CONFIG.VP", [](CliTest& t) { fs::remove(t.board.configDir / "CONFIG.VP"); }, 250, {"CONFIG.VP"}},
+        {"short CONFIG.VP", [](CliTest& t) { fs::resize_file(t.board.configDir / "CONFIG.VP", 7075); }, 100,
+         {"CONFIG.VP", "7075 bytes"}},
+        {"no FAREAS.DAT", [](CliTest& t) { fs::remove(Dat(t)); }, 201, {"FAREAS.DAT: No such file or directory"}},
+        {"FAREAS.DAT a directory",
+         [](CliTest& t) {
+             fs::remove(Dat(t));
+             fs::create_directory(Dat(t));
+         },
+         201, {"FAREAS.DAT"}},
+    };
+    for (const Case& c : cases) {
+        for (const char* command : {"list", "check"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + command);
+            fs::remove_all(Dat(*this));
+            WriteTheBoard();
+            c.spoil(*this);
+            const CliRun r = Run({command});
+            EXPECT_EQ(r.code, c.code);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err.rfind("daxor: ", 0), 0u) << r.err;
+            for (const auto& f : c.fragments) EXPECT_NE(r.err.find(f), std::string::npos) << r.err;
+        }
+    }
+}
+
+TEST_F(CliTest, ListNamesTheLeftOverBytes) {
+    WriteTheBoard();
+    AppendBytes(Dat(*this), "123");
+    const CliRun r = Run({"list"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(Lines(r.out).size(), board.areas.size() + 1);
+    EXPECT_NE(r.err.find("the last 3 bytes are not a whole area record"), std::string::npos) << r.err;
+}
+
+TEST_F(CliTest, Arguments) {
+    WriteTheBoard();
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string outStart;  // "" for no output
+        std::string errPart;   // "" for no error output
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Usage: daxor", ""},
+        {{"--version"}, 0, std::string("daxor ") + DAXOR_VERSION + "\n", ""},
+        {{"frob"}, kBadArguments, "", "daxor: unknown argument 'frob'\nUsage: daxor"},
+        {{""}, kBadArguments, "", "unknown argument ''"},
+        {{"-h"}, kBadArguments, "", "unknown argument '-h'"},
+        {{"--help", "list"}, kBadArguments, "", "unknown argument 'list'"},
+        {{"check", "--format=json"}, kBadArguments, "", "unknown argument '--format=json'"},
+        {{"list", "json"}, kBadArguments, "", "unknown argument 'json'"},
+        {{"list", "--format=xml"}, kBadArguments, "", "unknown format 'xml'"},
+        {{"list", "--format=json", "--format=tsv"}, 0, "record\tdescription\t", ""},
+        {{"list", "--format=tsv"}, 0, "record\tdescription\t", ""},
+        {{"list", "--format=json"}, 0, "[", ""},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args) shown += "'" + a + "' ";
+        SCOPED_TRACE(shown);
+        const CliRun r = Run(c.args);
+        EXPECT_EQ(r.code, c.code);
+        if (c.outStart.empty()) {
+            EXPECT_EQ(r.out, "");
+        } else {
+            EXPECT_EQ(r.out.rfind(c.outStart, 0), 0u) << r.out.substr(0, 200);
+        }
+        if (c.errPart.empty()) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_NE(r.err.find(c.errPart), std::string::npos) << r.err;
+        }
+    }
+    EXPECT_EQ(Run({"--help"}).out, Run({"bogus"}).err.substr(Run({"bogus"}).err.find('\n') + 1));
+}
+
+// ---- the real binary ----
+
+std::string Binary() {
+    if (const char* dir = std::getenv("DAXOR_BUILD_DIR")) return (fs::path(dir) / "daxor").string();
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return (self.parent_path() / "daxor").string();
+}
+
+// Everything under a directory: each name with its bytes and modification
+// time, so that a file written, touched, made or removed shows.
+struct Seen {
+    std::vector<uint8_t> bytes;
+    fs::file_time_type mtime;
+    bool operator==(const Seen&) const = default;
+};
+std::map<std::string, Seen> Snapshot(const fs::path& root) {
+    std::map<std::string, Seen> all;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        Seen s;
+        s.mtime = fs::last_write_time(e.path());
+        if (e.is_regular_file()) s.bytes = ReadAll(e.path());
+        all[e.path().string()] = s;
+    }
+    return all;
+}
+
+// Runs the binary in dir with no terminal (standard input /dev/null,
+// output to files), as cron would.
+CliRun RunBinary(const fs::path& dir, const fs::path& outDir, const std::vector<std::string>& args) {
+    const fs::path outFile = outDir / "out", errFile = outDir / "err";
+    const std::string binary = Binary();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(120);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        setsid();  // no controlling terminal
+        std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(binary.c_str(), argv.data());
+        _exit(121);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    CliRun r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const auto out = ReadAll(outFile), err = ReadAll(errFile);
+    r.out.assign(out.begin(), out.end());
+    r.err.assign(err.begin(), err.end());
+    return r;
+}
+
+TEST_F(CliTest, BinaryTouchesNothing) {
+    ASSERT_TRUE(fs::exists(Binary())) << Binary();
+    Assign(board.areas[2].archiveType, "RAR");
+    WriteTheBoard();
+    // Times of a second ago, so that a rewrite of the same bytes shows.
+    const auto past = fs::file_time_type::clock::now() - std::chrono::seconds(5);
+    for (const auto& e : fs::recursive_directory_iterator(scratch.path)) fs::last_write_time(e.path(), past);
+    const auto before = Snapshot(scratch.path);
+    ScratchDir outputs;
+
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        bool outEmpty;
+        bool errEmpty;
+    };
+    const Case cases[] = {
+        {{"list", "--format=json"}, 0, false, true},
+        {{"list"}, 0, false, true},
+        {{"check"}, kCheckFoundProblems, false, true},
+        {{"--help"}, 0, false, true},
+        {{"--version"}, 0, false, true},
+        {{"--frob"}, kBadArguments, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const CliRun r = RunBinary(work, outputs.path, c.args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(r.out.empty(), c.outEmpty) << r.out;
+        EXPECT_EQ(r.err.empty(), c.errEmpty) << r.err;
+        if (c.args[0] == "list" && c.args.size() > 1) {
+            EXPECT_EQ(nlohmann::json::parse(r.out).size(), board.areas.size());
+        }
+        if (c.args[0] == "check") {
+            EXPECT_EQ(r.out, Run({"check"}).out);
+        }
+        EXPECT_TRUE(Snapshot(scratch.path) == before) << "a file of the board or the work directory changed";
+    }
+    EXPECT_TRUE(fs::is_empty(work));
+}
+
+}  // namespace

@@ -30,8 +30,8 @@ namespace {
 // leaves no stray file beside the board's own. A fatal signal's handler
 // removes them too, and may do no more than unlink there: so the names live
 // in fixed arrays, each written whole before its slot is marked in use, and
-// a slot is given back only by clearing the mark. Note each name with
-// NotePending as soon as the file exists, and Forget it once it is gone or
+// a slot is given back only by clearing the mark. Each name is noted with
+// NotePending before its file is made, and forgotten once it is gone or
 // has taken its target's place.
 struct PendingTemp {
     char path[PATH_MAX];
@@ -149,7 +149,9 @@ std::string TempNameBeside(const std::string& target) {
     return (t.parent_path() / ("." + t.filename().string() + ".daxor-" + RandomSuffix())).string();
 }
 
-// A new file beside target.
+// A new file beside target, already noted as pending: its name is noted
+// before the file is made, so that a signal arriving between the two still
+// finds it (unlinking a name not yet made does no harm).
 int CreateTemporaryBeside(const std::string& target, mode_t mode, std::string& tempPath) {
     if (FaultRefusesTempIn(std::filesystem::path(target).parent_path().string())) {
         errno = EACCES;
@@ -157,8 +159,13 @@ int CreateTemporaryBeside(const std::string& target, mode_t mode, std::string& t
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempPath = TempNameBeside(target);
+        NotePending(tempPath);
         const int fd = open(tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        if (fd >= 0) return fd;
+        const int error = errno;
+        Forget(tempPath);
+        errno = error;
+        if (error != EEXIST) return -1;
     }
     return -1;
 }
@@ -262,7 +269,6 @@ bool CopyBeside(const std::string& oldPath, const std::string& oldName, const st
         CloseFile(from);
         return false;
     }
-    NotePending(temp);
     std::vector<char> block(1 << 16);
     size_t n = 0;
     while ((n = ReadBytes(from, block.data(), block.size())) > 0 && WriteBytes(to, block.data(), n) == n) {
@@ -460,7 +466,6 @@ bool CreateReplacement(DataFile& f, std::string_view boardPath) {
     if (fd < 0) return false;
     f.fd = fd;
     f.tempPath = tempPath;
-    NotePending(tempPath);
     f.targetPath = *target;
     return true;
 }
@@ -727,7 +732,6 @@ int KeepCopyAs(DataFile& source, std::string_view boardPath) {
     std::string tempPath;
     copy.fd = CreateTemporaryBeside(*target, 0600, tempPath);
     if (copy.fd < 0) return 3;
-    NotePending(tempPath);
     std::vector<char> block(1 << 16);
     for (off_t offset = 0;;) {
         const ssize_t got = pread(source.fd, block.data(), block.size(), offset);

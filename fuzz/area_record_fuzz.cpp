@@ -1,8 +1,9 @@
 // Any 411 bytes as an area record, through the functions the browser and
 // the editors read and change records with: every text stays inside its
-// field whatever its length byte says, StripColors only ever drops codes,
-// storing a text touches nothing but its own field, a new area keeps the
-// host's bytes, and both editor panels draw such a record.
+// field whatever its length byte says, StripColors only ever drops codes
+// and counts exactly the cells WriteColored fills, storing a text touches
+// nothing but its own field, a new area keeps the host's bytes, and both
+// editor panels draw such a record.
 //
 // Input: the record (short inputs are padded with zeros), a word for the
 // global change editor's marks, then a text to store and to strip.
@@ -52,17 +53,42 @@ void CheckTailKept(const ShortString<N>& before, const ShortString<N>& after, co
 }
 
 void CheckStripColors(const std::string& text) {
-    const std::string stripped = StripColors(text);
-    FUZZ_CHECK(stripped.size() <= text.size(), "StripColors made the text longer");
-    FUZZ_CHECK(stripped.find('`') == std::string::npos && stripped.find('\x03') == std::string::npos,
-               "StripColors left a code's introducer");
-    // Only whole characters are dropped: the result is a subsequence.
-    size_t j = 0;
-    for (size_t i = 0; i < text.size() && j < stripped.size(); ++i) {
-        if (text[i] == stripped[j]) ++j;
+    for (const HostCodes host : {HostCodes::Drop, HostCodes::Shown}) {
+        const std::string stripped = StripColors(text, host);
+        FUZZ_CHECK(stripped.size() <= text.size(), "StripColors made the text longer");
+        // A byte 3 is left only as the character an invalid colour code
+        // shows after its backquote.
+        for (size_t i = 0; host == HostCodes::Drop && i < stripped.size(); ++i) {
+            FUZZ_CHECK(stripped[i] != '\x03' || (i > 0 && stripped[i - 1] == '`'),
+                       "StripColors left a host code's introducer");
+        }
+        // Only whole characters are dropped: the result is a subsequence.
+        size_t j = 0;
+        for (size_t i = 0; i < text.size() && j < stripped.size(); ++i) {
+            if (text[i] == stripped[j]) ++j;
+        }
+        FUZZ_CHECK(j == stripped.size(), "StripColors produced characters not in the text");
     }
-    FUZZ_CHECK(j == stripped.size(), "StripColors produced characters not in the text");
-    FUZZ_CHECK(StripColors(stripped) == stripped, "StripColors of a stripped text changed it");
+}
+
+// What WriteColored puts on the screen is what StripColors says it shows,
+// cell for cell, and the blanks after it are apart from the text's codes.
+void CheckWriteColoredAgrees(const std::string& whole) {
+    // The cursor output takes 7, 8, 10 and 13 as the bell, a step back, a
+    // line feed and a return rather than as cells; those are left out here.
+    std::string text = whole.substr(0, 70);
+    for (char& c : text)
+        if (c == 7 || c == 8 || c == 10 || c == 13) c = 'x';
+    const std::string shown = StripColors(text, HostCodes::Shown);
+    textAttr = 0x07;
+    GotoXY(1, 24);
+    WriteColored(text, 3);
+    std::string cells;
+    for (size_t col = 1; col <= shown.size() + 3; ++col)
+        cells += static_cast<char>(screenMemory[((24 - 1) * 80 + col - 1) * 2]);
+    FUZZ_CHECK(cells == shown + "   ", "WriteColored showed other cells than StripColors counts");
+    FUZZ_CHECK(WhereX() == static_cast<int>(shown.size()) + 4, "WriteColored left the cursor elsewhere");
+    FUZZ_CHECK(textAttr == 0x07, "WriteColored changed textAttr");
 }
 
 // A text of plain characters with colour codes and host codes mixed in,
@@ -116,6 +142,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckStripColors(Text(rec.description));
     CheckStripColors(text);
     CheckCodesDropped(text);
+    InitScreen();
+    CheckWriteColoredAgrees(Text(rec.description));
+    CheckWriteColoredAgrees(text);
 
     CheckAssign(rec, &AreaRecord::description, text);
     CheckAssign(rec, &AreaRecord::fileName, text);

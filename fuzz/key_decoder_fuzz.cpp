@@ -17,11 +17,11 @@ namespace {
 
 // What ReadKey can hand on: a character with its key's scan code, or an
 // extended key (character 0) with a scan code; or a pasted character, which
-// is never a control character.
+// is never a control character (127 there is the house, pasted as U+2302).
 bool IsValidKey(uint16_t code) {
     const uint8_t ch = code & 0xFF;
     const uint8_t scan = code >> 8;
-    if (IsPastedKey(code)) return ch >= 0x20 && ch != 0x7F;
+    if (IsPastedKey(code)) return ch >= 0x20;
     if (ch != 0) return code == KeyCodeForChar(ch);
     return scan != 0;
 }

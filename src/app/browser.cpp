@@ -1,7 +1,6 @@
 #include "app/browser.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "app/find_jump.h"
 #include "data/area_file.h"
@@ -42,32 +41,15 @@ void ReadVisibleRows() {
     }
 }
 
-// How many cells WriteColored fills for a text: a valid colour code none,
-// an invalid one two (the backquote and the character after it), every
-// other character one -- the host's byte-3 codes included, which are shown
-// as they are.
-int ColoredCells(const std::string& text) {
-    int cells = 0;
-    for (size_t i = 0; i < text.size();) {
-        if (text[i] != '`') {
-            ++cells;
-            ++i;
-            continue;
-        }
-        const size_t digits = std::min<size_t>(2, text.size() - i - 1);
-        bool valid = digits > 0;
-        for (size_t k = 1; k <= digits; ++k) valid = valid && std::isxdigit(static_cast<unsigned char>(text[i + k]));
-        if (!valid) cells += i + 1 < text.size() ? 2 : 1;
-        i += 3;
-    }
-    return cells;
-}
+// The cells a description fills in the lower box: its characters as the
+// screen shows them, the host's byte-3 codes included.
+size_t ShownCells(const std::string& text) { return StripColors(text, HostCodes::Shown).size(); }
 
 // The longest beginning of d that fills at most 40 cells, so that a row
 // never runs over the box's frame.
 std::string FitForDisplay(const std::string& d) {
     std::string shown = d;
-    while (ColoredCells(shown) > 40) shown.pop_back();
+    while (ShownCells(shown) > 40) shown.pop_back();
     return shown;
 }
 
@@ -97,8 +79,9 @@ void DrawLowerRow(int r) {
     const std::string d = FitForDisplay(rowDescriptions[r - 1]);
     std::string line = cursor ? std::string("`0B\x10`07") : std::string("`07 ");
     line += d;
-    line.append(static_cast<size_t>(40 - ColoredCells(d)), ' ');
-    WriteColored(line);
+    // The blanks go apart from d, so that a code cut short at its end
+    // ("end`") is read as it stands and not completed by them.
+    WriteColored(line, 40 - ShownCells(d));
     GotoXY(77, row);
     WriteColored(cursor ? "`0B\x11" : "`07 ");
 }

@@ -33,7 +33,8 @@ std::string backupName;
 // that takes no new file, or files that cannot be written, are reported
 // now, before any editing, instead of after the whole session. Where no
 // temporary file can go beside a file that is itself writable, that file
-// will be rewritten in place, with no backup (there is nowhere to put one).
+// will be rewritten in place, with no backup (there is nowhere to put one
+// in that directory).
 void PlanWriteBack() {
     const std::string dat = HostFileName("FAREAS.DAT");
     areaFileWay = FindWriteWay(dat);
@@ -52,7 +53,7 @@ void PlanWriteBack() {
     // another directory that takes no new file, or something other than a
     // file in the way, leaves the board without a backup rather than
     // without its write-back.
-    if (areaFileWay == WriteWay::Replace && CanReplace(HostFileName("FAREAS.BAK"))) {
+    if (CanReplace(HostFileName("FAREAS.BAK"))) {
         backupName = HostFileName("FAREAS.BAK");
     }
 }
@@ -174,12 +175,25 @@ void WriteBack() {
     // FAREAS.DAX may meanwhile stand for another file. Result 3 is
     // FAREAS.DAT, which could not be opened or created after all.
     const std::string dat = HostFileName("FAREAS.DAT");
-    switch (CopyBack(AreaFile, dat, areaFileWay, backupName)) {
+    const std::string idx = HostFileName("FAREAS.IDX");
+    // A file the sysop made read-only during the session is refused as at
+    // the start, before either file is touched: the rename that puts a new
+    // file in place would ignore the protection.
+    if (!CanOpenForWriting(dat)) HaltOnFile(Fatal::AreaFile, dat, errno);
+    if (!CanOpenForWriting(idx)) HaltOnFile(Fatal::Index, idx, errno);
+    // From the moment FAREAS.DAT changes, an end before the index is
+    // written afresh leaves FAREAS.IDX empty rather than pointing names at
+    // records that have moved.
+    switch (CopyBack(AreaFile, dat, areaFileWay, backupName, idx)) {
         case 3:
             NoteFileFailure(dat, errno);
             FatalError(Fatal::AreaFile);
             break;
-        case 4: FatalError(Fatal::UpdateError); break;
+        case 4:
+            // The line names the directory and the room the new file needs.
+            NoteFileFailure(dat, ENOSPC);
+            FatalError(Fatal::UpdateError);
+            break;
         default: break;
     }
     RebuildIndex(indexWay);

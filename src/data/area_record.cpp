@@ -1,5 +1,7 @@
 #include "data/area_record.h"
 
+#include <algorithm>
+
 void MakeNewArea(AreaRecord& rec, std::string_view defaultAreaPath) {
     Assign(rec.description, kNewAreaDescription);
     Assign(rec.fileName, "");
@@ -19,13 +21,40 @@ void MakeNewArea(AreaRecord& rec, std::string_view defaultAreaPath) {
     rec.areaFlags = 0;
 }
 
-std::string StripColors(std::string_view text) {
+namespace {
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return c - 'a' + 10;
+}
+
+}  // namespace
+
+ColorCode ReadColorCode(std::string_view text, size_t at) {
+    const size_t digits = std::min<size_t>(2, text.size() - at - 1);
+    ColorCode code{1 + digits, 0, digits > 0, 0};
+    int value = 0;
+    for (size_t k = 1; k <= digits; ++k) {
+        if (!IsHexDigit(text[at + k])) code.valid = false;
+        else value = value * 16 + HexValue(text[at + k]);
+    }
+    if (code.valid) code.attr = static_cast<uint8_t>(value);
+    else code.shown = std::min<size_t>(2, code.length);
+    return code;
+}
+
+std::string StripColors(std::string_view text, HostCodes hostCodes) {
     std::string result;
     size_t i = 0;
     while (i < text.size()) {
         if (text[i] == '`') {
-            i += 3;
-        } else if (text[i] == '\x03') {
+            const ColorCode code = ReadColorCode(text, i);
+            result.append(text.substr(i, code.shown));
+            i += code.length;
+        } else if (text[i] == '\x03' && hostCodes == HostCodes::Drop) {
             i += 2;
         } else {
             result += text[i];

@@ -65,7 +65,26 @@ inline constexpr std::string_view kNewAreaDescription = "`0E<< New added area >>
 // behind each string's length keep what rec held.
 void MakeNewArea(AreaRecord& rec, std::string_view defaultAreaPath);
 
-// The text without its colour codes (backquote and two characters) and the
-// host's codes (byte 3 and one character): what a description occupies on
-// the screen.
-std::string StripColors(std::string_view text);
+// A colour code as the screen reads it, at a backquote: the backquote and
+// the (up to) two characters after it, which are consumed whatever they are.
+// It is valid when at least one character follows and every one that does
+// is a hexadecimal digit, and then sets attr. An invalid code still shows
+// its backquote and the character after it; the one after those is lost.
+// WriteColored draws with this and StripColors measures with it, so that the
+// two never disagree on an incomplete code at a text's end ("end`", "ab`X").
+struct ColorCode {
+    size_t length;  // characters consumed: 3, fewer at the text's end
+    size_t shown;   // characters of it that reach the screen: 0, 1 or 2
+    bool valid;
+    uint8_t attr;   // when valid
+};
+ColorCode ReadColorCode(std::string_view text, size_t at);
+
+// Whether StripColors drops the host's codes (byte 3 and one character) as
+// the board does, or keeps them as the program's own screen shows them.
+enum class HostCodes : uint8_t { Drop, Shown };
+
+// The text without its colour codes: what the screen shows of a
+// description. With HostCodes::Shown its length is exactly the number of
+// cells WriteColored fills.
+std::string StripColors(std::string_view text, HostCodes hostCodes = HostCodes::Drop);

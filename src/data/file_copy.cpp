@@ -85,11 +85,12 @@ int CopyFile(std::string_view source, std::string_view destination) {
     return result;
 }
 
-int CopyBack(DataFile& source, std::string_view destination, WriteWay way, std::string_view backup) {
+int CopyBack(DataFile& source, std::string_view destination, WriteWay way, std::string_view backup,
+             std::string_view describedBy) {
     OpenProgress(ProgressBox::Lower);
     SeekBytes(source, 0);
     DataFile to;
-    if (!StartRewrite(to, destination, way, FileSizeBytes(source))) {
+    if (!StartRewrite(to, destination, way, FileSizeBytes(source), backup, describedBy)) {
         const int error = errno;
         RestoreWindow();
         errno = error;  // for the report that names the file
@@ -97,8 +98,7 @@ int CopyBack(DataFile& source, std::string_view destination, WriteWay way, std::
     }
     int result = 4;
     if (CopyBlocks(source, to)) {
-        // A rewrite in place keeps no backup: there is nowhere to put one.
-        if (CommitReplacement(to, way == WriteWay::InPlace ? std::string_view() : backup)) result = 0;
+        if (CommitReplacement(to)) result = 0;
     } else {
         DiscardReplacement(to);
     }

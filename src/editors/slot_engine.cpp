@@ -74,13 +74,16 @@ void DrawValue(const SlotPanel& p, const Slot& s, const AreaRecord& r) {
     switch (s.kind) {
         case SlotKind::Text:
         case SlotKind::Path: WithTextField(r, s.field, [&](const auto& f) { PutValue(f, s.row, s.col); }); break;
-        case SlotKind::Description:
+        case SlotKind::Description: {
             PutValue(r.description, s.row, s.col);
             // The preview starts in light grey, so that text before the
-            // first colour code shows as plain text does.
+            // first colour code shows as plain text does. The blanks never
+            // complete a code cut short at the end.
+            const std::string d = Text(r.description);
             GotoXY(s.col, s.row + 1);
-            WriteColored("`07" + Padded(Text(r.description), kPreviewWidth));
+            WriteColored("`07" + d, static_cast<size_t>(kPreviewWidth) - d.size());
             break;
+        }
         case SlotKind::ArchiveType: PutValue(r.archiveType, s.row, s.col); break;
         case SlotKind::ScanType:
             if (const char* text = ScanTypeText(r.scanType)) PutText(text, s.row, s.col, kValueAttr);

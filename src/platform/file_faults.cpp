@@ -17,7 +17,22 @@ bool FaultStopsWrite() {
     return false;
 }
 
-size_t FaultWriteAllowance(size_t n) {
+namespace {
+
+// The last part of a board path or a system path.
+std::string_view LastPart(std::string_view path) {
+    const size_t cut = path.find_last_of("/\\");
+    return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+}  // namespace
+
+bool FaultRefusesWriteCheck(std::string_view boardPath) {
+    return !fileFaults.refuseWriteCheck.empty() && boardPath == fileFaults.refuseWriteCheck;
+}
+
+size_t FaultWriteAllowance(std::string_view fileName, size_t n) {
+    if (!fileFaults.fullDiskFile.empty() && LastPart(fileName) == fileFaults.fullDiskFile) return 0;
     if (fileFaults.writeBudget < 0) return n;
     return static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), fileFaults.writeBudget));
 }
@@ -33,7 +48,9 @@ bool FaultRefusesTempIn(const std::string& dir) {
 }
 
 int FaultCommitError(const std::string& target, CommitStep step) {
-    const int error = step == CommitStep::Sync ? fileFaults.syncError : fileFaults.renameError;
+    const int error = step == CommitStep::Create ? fileFaults.createError
+                      : step == CommitStep::Sync ? fileFaults.syncError
+                                                 : fileFaults.renameError;
     if (error == 0 || fileFaults.commitFaultFile.empty()) return 0;
     return std::filesystem::path(target).filename() == fileFaults.commitFaultFile ? error : 0;
 }
@@ -44,7 +61,8 @@ bool FaultRefusesHardLinks() { return fileFaults.noHardLinks; }
 
 bool FaultRefusesOpen(std::string_view) { return false; }
 bool FaultStopsWrite() { return false; }
-size_t FaultWriteAllowance(size_t n) { return n; }
+bool FaultRefusesWriteCheck(std::string_view) { return false; }
+size_t FaultWriteAllowance(std::string_view, size_t n) { return n; }
 void FaultNoteWritten(size_t) {}
 bool FaultRefusesTempIn(const std::string&) { return false; }
 int FaultCommitError(const std::string&, CommitStep) { return 0; }

@@ -18,18 +18,24 @@ bool FaultRefusesOpen(std::string_view boardPath);
 // the write is counted.
 bool FaultStopsWrite();
 
-// How many of n bytes a write may put on the disk; the rest goes short as
-// on a full one. FaultNoteWritten takes the bytes that were written.
-size_t FaultWriteAllowance(size_t n);
+// How many of n bytes a write to the file fileName (a board path or the
+// system's name) may put on the disk; the rest goes short as on a full one.
+// FaultNoteWritten takes the bytes that were written.
+size_t FaultWriteAllowance(std::string_view fileName, size_t n);
 void FaultNoteWritten(size_t n);
 
 // No temporary file can be created in the directory dir (the caller sets
 // EACCES).
 bool FaultRefusesTempIn(const std::string& dir);
 
-// The error with which a step of committing the file target fails; 0 for
-// none.
-enum class CommitStep { Sync, Rename };
+// Checking that boardPath can be opened for writing fails as for a file
+// made read-only after the opens before it (the caller sets EACCES).
+bool FaultRefusesWriteCheck(std::string_view boardPath);
+
+// The error with which a step of writing the file target afresh fails; 0
+// for none. Create is the temporary file of a replacement, made for real
+// (the probe of CanReplace is not refused: the fault comes later).
+enum class CommitStep { Create, Sync, Rename };
 int FaultCommitError(const std::string& target, CommitStep step);
 
 // Hard links fail as across file systems (the caller sets EXDEV).
@@ -43,6 +49,12 @@ struct FileFaults {
     // A board path whose OpenExisting, OpenForReading and CreateEmpty fail as on a
     // read-only file (errno EACCES).
     std::string refuseOpen;
+    // A board path that passes every open but the check at the write-back
+    // (CanOpenForWriting), as a file the sysop made read-only meanwhile.
+    std::string refuseWriteCheck;
+    // Writes to a file of this name (the last part of its path) put
+    // nothing on the disk, as on one that has just filled.
+    std::string fullDiskFile;
     // Writes (of any size) that may still happen before the program stops
     // dead, as if killed: the next one ends it as an I/O failure without
     // writing anything. -1: never.
@@ -55,7 +67,9 @@ struct FileFaults {
     // "FAREAS.DAT", "FAREAS.BAK"; "" for none) fail with these errors at
     // the sync of the new contents and at the rename into place (0: no
     // fault). A rewrite in place knows only the sync.
+    // createError fails the creation of the temporary file instead.
     std::string commitFaultFile;
+    int createError = 0;
     int syncError = 0;
     int renameError = 0;
     // Hard links fail as across file systems, so that a backup is copied.

@@ -42,9 +42,10 @@ struct PendingTemp {
 // start-up to remove.
 PendingTemp pendingTemps[16];
 
-void NotePending(const std::string& tempPath) {
-    if (tempPath.size() >= sizeof pendingTemps[0].path) return;  // no name the system could have made
-    for (PendingTemp& slot : pendingTemps) {
+template <size_t N>
+void NoteIn(PendingTemp (&slots)[N], const std::string& tempPath) {
+    if (tempPath.size() >= sizeof slots[0].path) return;  // no name the system could have made
+    for (PendingTemp& slot : slots) {
         if (slot.used) continue;
         std::memcpy(slot.path, tempPath.c_str(), tempPath.size() + 1);
         std::atomic_signal_fence(std::memory_order_seq_cst);  // the name is whole before the handler may read it
@@ -53,9 +54,32 @@ void NotePending(const std::string& tempPath) {
     }
 }
 
+void NotePending(const std::string& tempPath) { NoteIn(pendingTemps, tempPath); }
+
 void Forget(const std::string& tempPath) {
     for (PendingTemp& slot : pendingTemps) {
         if (slot.used && std::strcmp(slot.path, tempPath.c_str()) == 0) slot.used = 0;
+    }
+}
+
+// Files that describe another one whose contents have changed (the index
+// of a FAREAS.DAT just written) and are not yet written afresh themselves:
+// the way out empties them, so that an end at any moment leaves no index
+// mapping names to records that have moved. Kept like the pending names,
+// for the signal handlers.
+PendingTemp staleDescriptions[4];
+
+void NoteStaleDescription(const std::string& path) {
+    if (path.empty()) return;
+    for (const PendingTemp& slot : staleDescriptions) {
+        if (slot.used && std::strcmp(slot.path, path.c_str()) == 0) return;
+    }
+    NoteIn(staleDescriptions, path);
+}
+
+void ForgetStaleDescription(const std::string& path) {
+    for (PendingTemp& slot : staleDescriptions) {
+        if (slot.used && std::strcmp(slot.path, path.c_str()) == 0) slot.used = 0;
     }
 }
 
@@ -131,6 +155,35 @@ std::optional<std::string> FollowLinks(std::string path) {
 std::string DirectoryOf(const std::string& path) {
     const std::string dir = std::filesystem::path(path).parent_path().string();
     return dir.empty() ? std::string(".") : dir;
+}
+
+// The file a board path finally names, links followed; "" when none can be.
+std::string Resolved(std::string_view boardPath) {
+    const std::optional<std::string> mapped = MapBoardPath(boardPath);
+    if (!mapped) return {};
+    return FollowLinks(*mapped).value_or(std::string());
+}
+
+// The room a write afresh lacked on a full disk, kept for the report on
+// the file being written (DescribeFileFailure).
+struct SpaceNote {
+    std::string forPath;  // the board path being written afresh
+    std::string text;
+};
+SpaceNote spaceNote;
+
+// Notes, for the write afresh of forPath, that bytes were needed in the
+// directory of target for the new file boardName (error: the full disk).
+void NoteSpaceNeeded(const std::string& forPath, const std::string& target, std::string_view boardName,
+                     int64_t bytes, int error) {
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::absolute(DirectoryOf(target), ec);
+    const size_t cut = boardName.find_last_of("/\\");
+    const std::string_view name = cut == std::string_view::npos ? boardName : boardName.substr(cut + 1);
+    spaceNote.forPath = forPath;
+    spaceNote.text = (ec ? DirectoryOf(target) : dir.string()) + ": " + std::to_string(std::max<int64_t>(bytes, 0)) +
+                     " bytes needed for the new " + std::string(name) + ": " + std::strerror(error);
+    errno = error;
 }
 
 std::string RandomSuffix() {
@@ -286,8 +339,11 @@ bool CopyBeside(const std::string& oldPath, const std::string& oldName, const st
 
 // Keeps the file at oldPath as backupTarget, which is replaced in one
 // rename. False (errno) with nothing changed when that cannot be done.
+// With copyOnly the backup is always a file of its own, even where it is
+// a second name of the old file already: the old file is about to be
+// rewritten in place, and a second name would change along with it.
 bool KeepBackup(const std::string& oldPath, const std::string& oldName, const std::string& backupTarget,
-                const std::string& backupName) {
+                const std::string& backupName, bool copyOnly = false) {
     struct stat old;
     if (stat(oldPath.c_str(), &old) != 0) return errno == ENOENT;  // a new file replaces nothing
     struct stat bak;
@@ -296,11 +352,19 @@ bool KeepBackup(const std::string& oldPath, const std::string& oldName, const st
             errno = S_ISDIR(bak.st_mode) ? EISDIR : EACCES;
             return false;
         }
-        if (bak.st_dev == old.st_dev && bak.st_ino == old.st_ino) return true;  // it is that file already
+        if (!copyOnly && bak.st_dev == old.st_dev && bak.st_ino == old.st_ino) return true;  // it is that file already
     }
     std::string temp;
-    if (!LinkBeside(oldPath, backupTarget, temp)) {
-        if (!CannotLinkHere(errno) || !CopyBeside(oldPath, oldName, backupTarget, backupName, temp)) return false;
+    if (copyOnly) {
+        if (!CopyBeside(oldPath, oldName, backupTarget, backupName, temp)) {
+            if (IsFullDisk(errno)) NoteSpaceNeeded(oldName, backupTarget, backupName, old.st_size, errno);
+            return false;
+        }
+    } else if (!LinkBeside(oldPath, backupTarget, temp)) {
+        if (!CannotLinkHere(errno) || !CopyBeside(oldPath, oldName, backupTarget, backupName, temp)) {
+            if (IsFullDisk(errno)) NoteSpaceNeeded(oldName, backupTarget, backupName, old.st_size, errno);
+            return false;
+        }
     }
     if (RenameInto(temp, backupTarget) != 0) {
         const int error = errno;
@@ -324,11 +388,16 @@ bool CommitRewrite(DataFile& f) {
     }
     if (close(f.fd) != 0 && error == 0) error = errno;
     const std::string name = f.name;
+    const std::string target = f.targetPath;
+    const int64_t needed = f.sizeNeeded;
     f = DataFile{};
     f.name = name;
-    if (error == 0) return true;
+    if (error == 0) {
+        ForgetStaleDescription(target);  // it describes its file again
+        return true;
+    }
     if (!IsFullDisk(error)) IoFailure(error, name);
-    errno = error;
+    NoteSpaceNeeded(name, target, name, needed, error);
     return false;
 }
 
@@ -359,7 +428,7 @@ size_t ReadBytes(DataFile& f, void* buf, size_t n) {
 size_t WriteBytes(DataFile& f, const void* buf, size_t n) {
     if (FaultStopsWrite()) IoFailure(EIO, f.name);
     const auto* p = static_cast<const char*>(buf);
-    const size_t allowed = FaultWriteAllowance(n);
+    const size_t allowed = FaultWriteAllowance(f.name, n);
     size_t done = 0;
     while (done < allowed) {
         const ssize_t r = write(f.fd, p + done, allowed - done);
@@ -395,7 +464,7 @@ size_t ReadBytesAt(DataFile& f, void* buf, size_t n, int64_t pos) {
 size_t WriteBytesAt(DataFile& f, const void* buf, size_t n, int64_t pos) {
     if (FaultStopsWrite()) IoFailure(EIO, f.name);
     const auto* p = static_cast<const char*>(buf);
-    const size_t allowed = FaultWriteAllowance(n);
+    const size_t allowed = FaultWriteAllowance(f.name, n);
     size_t done = 0;
     while (done < allowed) {
         const ssize_t r = pwrite(f.fd, p + done, allowed - done, static_cast<off_t>(pos + static_cast<int64_t>(done)));
@@ -443,7 +512,9 @@ void CloseFile(DataFile& f) {
     if (close(fd) != 0) IoFailure(errno, f.name);
 }
 
-bool CreateReplacement(DataFile& f, std::string_view boardPath) {
+namespace {
+
+bool StartReplacement(DataFile& f, std::string_view boardPath, bool probe) {
     f = DataFile{};
     f.name = std::string(boardPath);
     const std::optional<std::string> mapped = MapBoardPath(boardPath);
@@ -461,6 +532,10 @@ bool CreateReplacement(DataFile& f, std::string_view boardPath) {
     }
     // The new contents of an existing file stay private until they take its
     // place with its own bits; a new file gets the usual 0666 less umask.
+    if (const int error = probe ? 0 : FaultCommitError(*target, CommitStep::Create)) {
+        errno = error;
+        return false;
+    }
     std::string tempPath;
     const int fd = CreateTemporaryBeside(*target, exists ? 0600 : 0666, tempPath);
     if (fd < 0) return false;
@@ -469,6 +544,10 @@ bool CreateReplacement(DataFile& f, std::string_view boardPath) {
     f.targetPath = *target;
     return true;
 }
+
+}  // namespace
+
+bool CreateReplacement(DataFile& f, std::string_view boardPath) { return StartReplacement(f, boardPath, false); }
 
 bool CommitReplacement(DataFile& f, std::string_view backupPath) {
     // Syncing a whole area file can take seconds on a slow disk: the sysop
@@ -480,18 +559,30 @@ bool CommitReplacement(DataFile& f, std::string_view backupPath) {
         errno = EINVAL;
         return false;
     }
+    // The room a full disk lacked: the whole new file beside the old one.
+    const auto noteSpace = [&f] {
+        if (IsFullDisk(errno)) NoteSpaceNeeded(f.name, f.targetPath, f.name, f.sizeNeeded, errno);
+    };
     if (f.shortWrite) {
+        errno = ENOSPC;
+        noteSpace();
         DiscardReplacement(f);
         errno = ENOSPC;
         return false;
     }
-    if (SyncFile(f.fd, f.targetPath) != 0 || !TakeOverAttributes(f.fd, f.targetPath)) return FailCommit(f, f.name);
+    if (SyncFile(f.fd, f.targetPath) != 0 || !TakeOverAttributes(f.fd, f.targetPath)) {
+        noteSpace();
+        return FailCommit(f, f.name);
+    }
     const int fd = f.fd;
     f.fd = -1;
-    if (close(fd) != 0) return FailCommit(f, f.name);
+    if (close(fd) != 0) {
+        noteSpace();
+        return FailCommit(f, f.name);
+    }
     // The backup takes the old file before the new one takes its name, so
     // that a backup that cannot be kept leaves the target untouched.
-    const std::string backupName(backupPath);
+    const std::string backupName(backupPath.empty() ? std::string_view(f.backupPath) : backupPath);
     std::string backupDir;
     if (!backupName.empty()) {
         const std::optional<std::string> mapped = MapBoardPath(backupName);
@@ -501,8 +592,19 @@ bool CommitReplacement(DataFile& f, std::string_view backupPath) {
         if (!backupTarget || !KeepBackup(f.targetPath, f.name, *backupTarget, backupName)) return FailCommit(f, backupName);
         backupDir = DirectoryOf(*backupTarget);
     }
-    if (RenameInto(f.tempPath, f.targetPath) != 0) return FailCommit(f, f.name);
+    // From the rename on, the file that describes this one describes other
+    // contents until it is written afresh too: it is noted first, so that
+    // not even a signal between the two finds it stale and kept.
+    NoteStaleDescription(f.describedBy);
+    if (RenameInto(f.tempPath, f.targetPath) != 0) {
+        const int error = errno;
+        ForgetStaleDescription(f.describedBy);  // both files are as they were
+        errno = error;
+        noteSpace();
+        return FailCommit(f, f.name);
+    }
     const std::string dir = DirectoryOf(f.targetPath);
+    ForgetStaleDescription(f.targetPath);  // it describes its file again
     ForgetReplacement(f);
     if (!backupDir.empty() && backupDir != dir) SyncDirectory(backupDir, backupName);
     SyncDirectory(dir, f.name);
@@ -511,7 +613,7 @@ bool CommitReplacement(DataFile& f, std::string_view backupPath) {
 
 bool CanReplace(std::string_view boardPath) {
     DataFile probe;
-    if (!CreateReplacement(probe, boardPath)) return false;
+    if (!StartReplacement(probe, boardPath, true)) return false;
     DiscardReplacement(probe);
     return true;
 }
@@ -519,7 +621,8 @@ bool CanReplace(std::string_view boardPath) {
 bool StartRewriteInPlace(DataFile& f, std::string_view boardPath, int64_t size) {
     if (!OpenExisting(f, boardPath)) return false;
     f.inPlace = true;
-    f.targetPath = MapBoardPath(boardPath).value_or(std::string());
+    f.targetPath = Resolved(boardPath);
+    f.sizeNeeded = size;
     struct stat st;
     if (fstat(f.fd, &st) != 0) IoFailure(errno, f.name);
     // Blocks past the end are taken now; the old bytes are overwritten only
@@ -527,6 +630,7 @@ bool StartRewriteInPlace(DataFile& f, std::string_view boardPath, int64_t size) 
     // takes its chance as before.
     if (size > st.st_size && fallocate(f.fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && IsFullDisk(errno)) {
         const int error = errno;
+        NoteSpaceNeeded(f.name, f.targetPath, f.name, size - st.st_size, error);
         close(f.fd);
         f = DataFile{};
         f.name = std::string(boardPath);
@@ -536,8 +640,25 @@ bool StartRewriteInPlace(DataFile& f, std::string_view boardPath, int64_t size) 
     return true;
 }
 
+namespace {
+
+// A file with further names than this one (hard links).
+bool HasFurtherNames(const std::string& path) {
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
+}
+
+}  // namespace
+
 WriteWay FindWriteWay(std::string_view boardPath) {
-    if (CanReplace(boardPath)) return WriteWay::Replace;
+    if (CanReplace(boardPath)) {
+        // A file with further names is rewritten in place (StartRewrite),
+        // which needs it writable.
+        DataFile f;
+        if (HasFurtherNames(Resolved(boardPath)) && !OpenExisting(f, boardPath)) return WriteWay::Impossible;
+        CloseFile(f);
+        return WriteWay::Replace;
+    }
     const int error = errno;
     // A disk full now may have room by the end; if not, the replacement
     // fails with the old file whole, which a rewrite in place could not.
@@ -554,9 +675,58 @@ WriteWay FindWriteWay(std::string_view boardPath) {
     return WriteWay::InPlace;
 }
 
-bool StartRewrite(DataFile& f, std::string_view boardPath, WriteWay way, int64_t size) {
-    if (way == WriteWay::InPlace) return StartRewriteInPlace(f, boardPath, size);
-    return CreateReplacement(f, boardPath);
+bool StartRewrite(DataFile& f, std::string_view boardPath, WriteWay way, int64_t size, std::string_view backupPath,
+                  std::string_view describedBy) {
+    spaceNote = SpaceNote{};
+    const std::string target = Resolved(boardPath);
+    const std::string described = describedBy.empty() ? std::string() : Resolved(describedBy);
+    // Checked now, not at start-up: a link may have been made meanwhile.
+    if (way == WriteWay::Replace && HasFurtherNames(target)) way = WriteWay::InPlace;
+    if (way != WriteWay::InPlace) {
+        if (!CreateReplacement(f, boardPath)) return false;
+        f.sizeNeeded = size;
+        f.backupPath = std::string(backupPath);
+        f.describedBy = described;
+        return true;
+    }
+    if (!StartRewriteInPlace(f, boardPath, size)) return false;
+    if (!backupPath.empty()) {
+        const std::string backupName(backupPath);
+        const std::string backupTarget = Resolved(backupPath);
+        if (backupTarget.empty() || !KeepBackup(f.targetPath, f.name, backupTarget, backupName, true)) {
+            const int error = backupTarget.empty() ? ENOENT : errno;
+            const std::string name = f.name;
+            close(f.fd);
+            f = DataFile{};
+            f.name = name;
+            if (!IsFullDisk(error)) IoFailure(error, backupName);
+            errno = error;
+            return false;
+        }
+    }
+    // The first write changes the file.
+    NoteStaleDescription(described);
+    return true;
+}
+
+bool CanOpenForWriting(std::string_view boardPath) {
+    DataFile f;
+    const std::optional<std::string> path = PathToOpen(f, boardPath);
+    if (!path) return false;
+    if (FaultRefusesWriteCheck(boardPath)) {
+        errno = EACCES;
+        return false;
+    }
+    // Without O_TRUNC or O_CREAT: the open changes nothing.
+    const int fd = open(path->c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        // A FIFO with no reader: no data file, as the other opens say.
+        if (errno == ENXIO) errno = EACCES;
+        return errno == ENOENT;
+    }
+    if (!KeepIfRegular(fd)) return false;
+    close(fd);
+    return true;
 }
 
 bool IsFullDiskError(int error) { return IsFullDisk(error); }
@@ -573,6 +743,17 @@ void RemovePendingReplacements() {
     for (PendingTemp& slot : pendingTemps) {
         if (!slot.used) continue;
         unlink(slot.path);
+        slot.used = 0;
+    }
+    // Emptied where it lies: a rename would need a new file, and the
+    // directory may take none. Never created, never waited on.
+    for (PendingTemp& slot : staleDescriptions) {
+        if (!slot.used) continue;
+        const int fd = open(slot.path, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd >= 0) {
+            if (ftruncate(fd, 0) == 0) fsync(fd);
+            close(fd);
+        }
         slot.used = 0;
     }
 }
@@ -780,6 +961,7 @@ void RemoveStaleTemporaries(std::string_view boardPath) {
 }
 
 std::string DescribeFileFailure(std::string_view boardPath, int error) {
+    if (IsFullDisk(error) && !spaceNote.text.empty() && spaceNote.forPath == boardPath) return spaceNote.text;
     const std::optional<std::string> path = MapBoardPath(boardPath);
     if (!path) {
         std::string shown;

@@ -23,6 +23,12 @@ struct DataFile {
     // The file is being rewritten in place (StartRewriteInPlace): there is
     // no temporary file, and the commit cuts and syncs the file itself.
     bool inPlace = false;
+    // Set by StartRewrite: the size of the new contents (for the report of
+    // a full disk), the name under which the replaced file is kept, and the
+    // system's name of the board file that describes this one.
+    int64_t sizeNeeded = 0;
+    std::string backupPath;
+    std::string describedBy;
 };
 
 // An existing regular file, for reading and writing. False (errno telling
@@ -117,14 +123,34 @@ WriteWay FindWriteWay(std::string_view boardPath);
 
 // Starts writing the file afresh the found way: CreateReplacement, or
 // StartRewriteInPlace for size bytes. Finished by CommitReplacement.
-bool StartRewrite(DataFile& f, std::string_view boardPath, WriteWay way, int64_t size);
+// A file with further names (hard links) is rewritten in place whatever
+// the way, since a new file under one name would leave the others with
+// the old contents; its backup is then a copy, kept before the first
+// byte is overwritten (a second name would change along with it).
+// With a backup name the replaced file is kept under it (see
+// CommitReplacement). describedBy names a board file that describes this
+// one (FAREAS.IDX for FAREAS.DAT): from the moment this file's contents
+// change until describedBy itself is committed, an end of the program (a
+// fatal error, an I/O failure, a signal) leaves describedBy empty, so that
+// it never describes other contents than its file's.
+bool StartRewrite(DataFile& f, std::string_view boardPath, WriteWay way, int64_t size,
+                  std::string_view backupPath = {}, std::string_view describedBy = {});
+
+// Whether the user could open the file at boardPath for writing now (a
+// missing file counts as yes: it is created). Nothing is changed; false,
+// errno telling why, for a read-only file or one that is no regular file.
+// A replacement's rename ignores the file's own protection, so the
+// write-back asks this first.
+bool CanOpenForWriting(std::string_view boardPath);
 
 // ENOSPC, EDQUOT, EFBIG: the file simply holds no more.
 bool IsFullDiskError(int error);
 
-// Removes the temporary files of replacements still in progress; the way
-// out of the program calls it so that an early end leaves none behind, and
-// so do the fatal-signal handlers: it is async-signal-safe (unlink only).
+// Removes the temporary files of replacements still in progress, and
+// empties the files that describe one changed meanwhile (StartRewrite's
+// describedBy); the way out of the program calls it so that an early end
+// leaves none behind, and so do the fatal-signal handlers: it is
+// async-signal-safe (unlink, open, ftruncate, fsync and close only).
 void RemovePendingReplacements();
 
 bool IsExistingFile(std::string_view boardPath);
@@ -163,5 +189,8 @@ void RemoveStaleTemporaries(std::string_view boardPath);
 // boardPath names: the system's reason, or what the file is where the
 // error number says too little (a FIFO, a link not followed), or that its
 // drive is not mapped ("C:\BBS\FAREAS.DAT: drive C is not mapped
-// (DAXOR_DRIVES)").
+// (DAXOR_DRIVES)"). For a full disk met while boardPath was written afresh,
+// the directory that lacked the room and the room needed
+// ("/srv/bbs/data: 13151232 bytes needed for the new FAREAS.DAT: No space
+// left on device").
 std::string DescribeFileFailure(std::string_view boardPath, int error);

@@ -12,11 +12,17 @@
 //   KONSOLE_VERSION or TMUX is set (tmux passes the shape on to the terminal
 //   it runs in, whatever TERM it gives its panes). GNU screen drops them, so
 //   TERM=screen* outside tmux gets none. TERM=linux uses the console's own
-//   cursor sequences. The way out restores the shape with CSI 0 SP q (the
-//   terminal's configured default), not terminfo's Se, which for xterm and
-//   tmux is CSI 2 SP q (a steady block).
-// - Keys: both the normal and the application (keypad-transmit) forms are
-//   decoded, so smkx is never sent and nothing has to be undone for it.
+//   cursor sequences.
+// - The cursor the way out leaves: the style the terminal reported at start
+//   (xterm answers the question, tmux and many others do not); else CSI 0
+//   SP q where 0 is the user's own setting (VTE_VERSION, KONSOLE_VERSION or
+//   TMUX set), for elsewhere 0 is a blinking block (xterm, rxvt-unicode,
+//   qterminal); else terminfo's Se; else CSI 2 SP q, the steady block most
+//   terminals start with. The same shape is the program's "normal" cursor.
+// - Keys: smkx at entry and rmkx on the way out, since terminfo's key
+//   strings are those of keypad-transmit mode; the normal-mode forms are
+//   decoded as well, for a terminal that ignores smkx or is left in normal
+//   mode by another program.
 // - Modes: xterm's metaSendsEscape, so that Alt+1 arrives as Esc 1 and not as
 //   an 8-bit character typed into a field, and bracketed paste, so that a
 //   paste can be told from typing; both are switched off again on the way
@@ -30,6 +36,7 @@
 #include <cstring>
 
 #include "platform/keyboard.h"
+#include "platform/term_query.h"
 
 // Last: its capability macros (lines, columns, bell, ...) must not meet the
 // headers above.
@@ -54,7 +61,7 @@ constexpr NamedKey kTerminfoKeys[] = {
     {"kbs", key::Backspace}, {"kcbt", key::BackTab},
 };
 
-constexpr const char* kOtherStrings[] = {"cup", "Ss", "smcup", "rmcup"};
+constexpr const char* kOtherStrings[] = {"cup", "Ss", "Se", "smcup", "rmcup", "smkx", "rmkx"};
 
 // Padding ($<5>, $<2*/>) is for real terminals' delays, which no terminal
 // emulator needs.
@@ -111,9 +118,20 @@ std::string EnvText(const char* name) {
     return v ? v : "";
 }
 
+std::string CursorShapeRestore(const TermEnv& env, const TerminfoSnapshot& ti, int answeredStyle) {
+    if (answeredStyle >= 0) return "\x1b[" + std::to_string(answeredStyle) + " q";
+    // Here 0 is the shape the user chose in the terminal's (or tmux's)
+    // settings; elsewhere it is a blinking block.
+    if (env.vteVersion || env.konsoleVersion || env.insideTmux) return "\x1b[0 q";
+    const std::string se = Cap(ti, "Se");
+    if (!se.empty()) return se;
+    // A steady block: what xterm and rxvt show unless told otherwise.
+    return "\x1b[2 q";
+}
+
 }  // namespace
 
-TerminalSetup DetectTerminal(const TermEnv& env, const TerminfoSnapshot& ti) {
+TerminalSetup DetectTerminal(const TermEnv& env, const TerminfoSnapshot& ti, int answeredStyle) {
     TerminalSetup s;
     s.canPlaceCursor = !ti.found || !Cap(ti, "cup").empty();
 
@@ -124,10 +142,10 @@ TerminalSetup DetectTerminal(const TermEnv& env, const TerminfoSnapshot& ti) {
                           (!Cap(ti, "Ss").empty() || StartsWith(term, "xterm") || StartsWith(term, "tmux") ||
                            StartsWith(term, "rxvt") || StartsWith(term, "alacritty") || StartsWith(term, "kitty") ||
                            StartsWith(term, "foot") || env.vteVersion || env.konsoleVersion || env.insideTmux);
-    // Left empty, so that the way out sends CSI 0 SP q, the user's own
-    // cursor: terminfo's Se for xterm and tmux is CSI 2 SP q, a steady
-    // block whatever the terminal was set to show.
-    s.caps.cursorShapeReset.clear();
+    if (s.caps.cursorShapes) {
+        s.caps.cursorShapeReset = CursorShapeRestore(env, ti, answeredStyle);
+        s.startQuery = kCursorStyleQuery;
+    }
 
     for (const NamedKey& k : kTerminfoKeys) {
         std::string seq = Cap(ti, k.cap);
@@ -153,8 +171,11 @@ TerminalSetup DetectTerminal(const TermEnv& env, const TerminfoSnapshot& ti) {
         enter = "\x1b[?1049h";
         leave = "\x1b[H\x1b[2J\x1b[?1049l";
     }
-    s.enterBytes = enter + kModesOn + kMouseOff;
-    s.leaveBytes = ResetSequence(s.caps) + kModesOff + leave;
+    // The key strings terminfo gives are those of keypad-transmit mode; a
+    // terminal left in normal mode sends other forms for some keys (st's
+    // Insert and Delete), which the decoder knows as well.
+    s.enterBytes = enter + Cap(ti, "smkx") + kModesOn + kMouseOff;
+    s.leaveBytes = ResetSequence(s.caps) + kModesOff + Cap(ti, "rmkx") + leave;
     return s;
 }
 

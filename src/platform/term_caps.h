@@ -52,9 +52,14 @@ struct TerminalSetup {
     // resume) and when it is left (every way out, and a suspend).
     std::string enterBytes;
     std::string leaveBytes;
+    // Sent once at start, after the program's screen is entered; empty when
+    // no answer would change what the way out sends.
+    std::string startQuery;
 };
 
-TerminalSetup DetectTerminal(const TermEnv& env, const TerminfoSnapshot& ti);
+// answeredStyle is the cursor style the terminal reported at start (the
+// parameter of DECSCUSR), or -1 when it did not say.
+TerminalSetup DetectTerminal(const TermEnv& env, const TerminfoSnapshot& ti, int answeredStyle = -1);
 
 // The environment of this process.
 TermEnv ReadTermEnv();

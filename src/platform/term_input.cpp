@@ -106,13 +106,17 @@ Result MakeNamed(size_t len, int named, int mods) {
 Result MakeOverlong(size_t len, Discard rest) { return Result{Result::Drop, len, 0, -1, 0, rest}; }
 Result MakePasteStart(size_t len) { return Result{Result::PasteStart, len, 0, -1, 0}; }
 
-// Unicode to code page 437, for the bytes 0x80..0xFF (the characters below
-// are ASCII, or the PC's graphics for control bytes, which are not typed).
+// Unicode to code page 437, for the bytes 0x80..0xFF and the house 0x7F (the
+// characters below are ASCII, or the PC's graphics for control bytes, which
+// are not typed).
 uint8_t UnicodeToCp437(char32_t cp) {
     static const std::unordered_map<char32_t, uint8_t> table = [] {
         std::unordered_map<char32_t, uint8_t> t;
         for (int b = 0x80; b <= 0xFF; ++b) t.emplace(Cp437ToUnicode(static_cast<uint8_t>(b)), static_cast<uint8_t>(b));
         t.emplace(U'\u03B2', 0xE1);  // Greek beta: the PC's 0xE1 serves as beta and sharp s
+        // The house is the character 127 of the PC's Ctrl+Backspace, which
+        // the byte 0x7F (Backspace from a terminal) never gives.
+        t.emplace(U'\u2302', 0x7F);
         return t;
     }();
     auto it = table.find(cp);
@@ -340,6 +344,27 @@ Result ParseCsi(const std::string& s, size_t pos, bool timedOut) {
     }
     auto param = [&](size_t k, long dflt) { return k < params.size() && params[k] >= 0 ? params[k] : dflt; };
 
+    // st and the PC consoles in their normal keypad mode (before smkx) send
+    // some keys as the editing commands the key stands for: Insert as "set
+    // insert mode", Delete as "delete character", Shift+Home as "erase
+    // display". Only the forms without a second meaning on input are taken;
+    // st's Ctrl+Delete, CSI M, is the start of a mouse report.
+    if (params.empty()) {
+        switch (final) {
+            case 'P': return MakeNamed(len, kDel, 0);
+            case 'L': return MakeNamed(len, kIns, kCtrl);
+            case 'K': return MakeNamed(len, kEnd, kShift);
+            case 'J': return MakeNamed(len, kEnd, kCtrl);
+            default: break;
+        }
+    } else if (params.size() == 1) {
+        const long p0 = params[0];
+        if (final == 'h' && p0 == 4) return MakeNamed(len, kIns, 0);
+        if (final == 'l' && p0 == 4) return MakeNamed(len, kIns, kShift);
+        if (final == 'K' && p0 == 2) return MakeNamed(len, kDel, kShift);
+        if (final == 'J' && p0 == 2) return MakeNamed(len, kHome, kShift);
+    }
+
     int named = -1;
     switch (final) {
         case 'A': named = kUp; break;
@@ -432,11 +457,39 @@ Result ParseSs3(const std::string& s, size_t pos, bool timedOut) {
     return MakeDrop(len);
 }
 
+// Esc P at pos: the answer to the start-up question for the cursor style
+// ("Esc P 1 $ r 2 SP q Esc \") when it comes after the program stopped
+// waiting for it, dropped whole; anything else is Alt+P.
+Result ParseStatusReport(const std::string& s, size_t pos, bool timedOut) {
+    const Result altP = MakeKey(2, AltKeyCode('P'));
+    size_t i = pos + 2;
+    while (i < s.size() && At(s, i) >= '0' && At(s, i) <= '9' && i - pos < 6) ++i;
+    for (const char want : {'$', 'r'}) {
+        if (i >= s.size()) return timedOut ? altP : MakeIncomplete();
+        if (At(s, i) != static_cast<uint8_t>(want)) return altP;
+        ++i;
+    }
+    for (; i < s.size(); ++i) {
+        const uint8_t c = At(s, i);
+        if (c == kEsc) {
+            if (i + 1 >= s.size()) break;
+            // Without its terminator the report ends here; the Esc is the
+            // start of whatever follows.
+            return At(s, i + 1) == '\\' ? MakeDrop(i + 2 - pos) : MakeDrop(i - pos);
+        }
+        if (c < 0x20 || c > 0x7E || i - pos > kMaxSequence) return MakeDrop(i - pos);
+    }
+    // A report cut short: no person types one, so it waits for its end, and
+    // goes unseen once the Esc wait is over.
+    return timedOut ? MakeDrop(s.size() - pos) : MakeIncomplete();
+}
+
 Result ParseEsc(const std::string& s, size_t pos, bool timedOut) {
     if (pos + 1 >= s.size()) return timedOut ? MakeKey(1, key::Esc) : MakeIncomplete();
     uint8_t c = At(s, pos + 1);
     if (c == '[') return ParseCsi(s, pos, timedOut);
     if (c == 'O') return ParseSs3(s, pos, timedOut);
+    if (c == 'P') return ParseStatusReport(s, pos, timedOut);
     if (c == kEsc) {
         // Esc Esc [ A and the like: Alt with a named key (rxvt, and xterm
         // without modifier parameters). Esc Esc on its own is two Escs.

@@ -77,6 +77,9 @@ void FeedBytes(KeyDecoder& d, const char* bytes, size_t count, int64_t nowMs);
 // the sequence ("[" or "O" and the rest up to the final byte) is dropped, so
 // that the tail never types "[" and "B". Later bytes are keys again.
 //
+// The terminal's answers to the start-up question (Esc P 1 $ r ... Esc \ and
+// Esc [ ? ... c) give nothing when they come too late to be waited for.
+//
 // A bracketed paste (Esc [ 200 ~ ... Esc [ 201 ~) gives its printable
 // characters as PastedKey codes and drops its control characters and line
 // breaks; the marks themselves give nothing.

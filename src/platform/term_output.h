@@ -23,7 +23,7 @@ struct TermCaps {
     ColorDepth depth = ColorDepth::Ansi16;
     bool cursorShapes = false;    // DECSCUSR (CSI n SP q) understood
     bool linuxConsole = false;    // cursor shapes through CSI ? n c instead
-    std::string cursorShapeReset; // terminfo Se, or empty for CSI 0 SP q
+    std::string cursorShapeReset; // the shape the terminal had at start, or empty for CSI 0 SP q
 };
 
 // What the terminal shows now, as far as the writer knows.

@@ -29,6 +29,7 @@
 
 #include "platform/term_caps.h"
 #include "platform/term_output.h"
+#include "platform/term_query.h"
 #include "platform/term_reader.h"
 #include "platform/term_signals.h"
 #include "platform/term_tty.h"
@@ -100,6 +101,38 @@ void RedrawIfPending() {
 
 void Fail(const std::string& text) { std::fprintf(stderr, "daxor: %s\n", text.c_str()); }
 
+// Asks the terminal which cursor style it shows, so that the way out can
+// give that style back, and waits for the answers (at most kQueryWaitMs).
+// What is typed meanwhile arrives among them and goes to the keys.
+void AskCursorStyle(const TermEnv& env, const TerminfoSnapshot& ti) {
+    if (setup.startQuery.empty()) return;
+    WriteOrFail(setup.startQuery);
+    ReplyScan scan;
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(kQueryWaitMs);
+    while (!scan.attributesSeen) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0) break;
+        pollfd pfd{TtyFd(), POLLIN, 0};
+        const int ready = poll(&pfd, 1, static_cast<int>(left));
+        if (ready < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (ready < 0) TerminalLost("poll", errno);
+        if (ready == 0) break;
+        char buf[256];
+        const ssize_t got = read(TtyFd(), buf, sizeof buf);
+        if (got > 0) {
+            ScanReplies(scan, buf, static_cast<size_t>(got));
+        } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+            TerminalLost("read", got == 0 ? EIO : errno);
+        }
+    }
+    EndReplies(scan);
+    if (!scan.typed.empty()) ReaderFeed(reader, scan.typed.data(), scan.typed.size(), Clock::now());
+    if (scan.cursorStyle >= 0) {
+        setup = DetectTerminal(env, ti, scan.cursorStyle);
+        SetScreenBytes(setup.enterBytes, setup.leaveBytes);
+    }
+}
+
 }  // namespace
 
 bool TerminalOpen() {
@@ -111,7 +144,8 @@ bool TerminalOpen() {
     }
 
     const TermEnv env = ReadTermEnv();
-    setup = DetectTerminal(env, LoadTerminfo(env.term, TtyFd()));
+    const TerminfoSnapshot terminfo = LoadTerminfo(env.term, TtyFd());
+    setup = DetectTerminal(env, terminfo);
     if (!setup.canPlaceCursor) {
         Fail("the terminal type \"" + env.term + "\" cannot place the cursor; run it in a full-screen terminal");
         CloseTty();
@@ -148,6 +182,7 @@ bool TerminalOpen() {
     haveLastGrid = false;
     redrawPending = false;
     reader.lastByteAt = Clock::now();
+    AskCursorStyle(env, terminfo);
 
     if (!atexitRegistered) {
         atexitRegistered = true;

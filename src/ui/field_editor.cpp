@@ -75,9 +75,8 @@ void RefreshPreview(const Field& f) {
     const uint8_t attr = textAttr;
     textAttr = 0x07;
     GotoXY(f.previewCol, f.previewRow);
-    std::string line = "`07" + f.dest;
-    if (f.dest.size() < 40) line.append(40 - f.dest.size(), ' ');
-    WriteColored(line);
+    // The blanks never complete a code cut short at the end of dest.
+    WriteColored("`07" + f.dest, f.dest.size() < 40 ? 40 - f.dest.size() : 0);
     textAttr = attr;
     GotoXY(x, y);
 }

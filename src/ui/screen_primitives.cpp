@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/area_record.h"
 #include "platform/screen.h"
 #include "ui/window_stack.h"
 
@@ -26,14 +27,6 @@ void PutRun(uint8_t* buffer, long firstCell, std::string_view text, uint8_t attr
     for (size_t i = 0; i < text.size(); ++i) {
         PutCell(buffer, firstCell + static_cast<long>(i), static_cast<uint8_t>(text[i]), attr);
     }
-}
-
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return c - 'a' + 10;
 }
 
 }  // namespace
@@ -84,30 +77,21 @@ void DrawShadow(int left, int top, int width, int height) {
     }
 }
 
-void WriteColored(std::string_view text) {
+void WriteColored(std::string_view text, size_t blanks) {
     const uint8_t saved = textAttr;
-    size_t i = 0;  // 0-based here; the codes are backquote and up to two digits
+    size_t i = 0;
     while (i < text.size()) {
         if (text[i] == '`') {
-            const size_t digits = std::min<size_t>(2, text.size() - i - 1);
-            bool valid = digits > 0;
-            int value = 0;
-            for (size_t k = 1; k <= digits; ++k) {
-                if (!IsHexDigit(text[i + k])) valid = false;
-                else value = value * 16 + HexValue(text[i + k]);
-            }
-            if (valid) {
-                textAttr = static_cast<uint8_t>(value);
-            } else {
-                WriteChar('`');
-                if (i + 1 < text.size()) WriteChar(static_cast<uint8_t>(text[i + 1]));
-            }
-            i += 3;
+            const ColorCode code = ReadColorCode(text, i);
+            if (code.valid) textAttr = code.attr;
+            for (size_t k = 0; k < code.shown; ++k) WriteChar(static_cast<uint8_t>(text[i + k]));
+            i += code.length;
         } else {
             WriteChar(static_cast<uint8_t>(text[i]));
             ++i;
         }
     }
+    for (size_t k = 0; k < blanks; ++k) WriteChar(' ');
     textAttr = saved;
 }
 

@@ -3,6 +3,7 @@
 // the cursor-based output with textAttr. Rows and columns count from 1.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -24,7 +25,11 @@ void PutTextAt(std::string_view text, int row, int col, uint8_t attr);
 void DrawBox(int left, int top, int right, int bottom, uint8_t topLeftAttr, uint8_t bottomRightAttr,
              bool shadow);
 void DrawShadow(int left, int top, int width, int height);
-void WriteColored(std::string_view text);
+// Writes text at the cursor, obeying its colour codes (ReadColorCode), then
+// `blanks` spaces in the attribute in force at the text's end. The blanks
+// are apart from the text: a code cut short at its end ("end`") never takes
+// them as its digits. textAttr is as before afterwards.
+void WriteColored(std::string_view text, size_t blanks = 0);
 
 void SetCursorShape(int mode);
 void SetCursorLines(uint8_t start, uint8_t end);

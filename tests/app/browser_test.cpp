@@ -224,6 +224,41 @@ TEST_F(Browser, ColourCodesShowRawAboveAndRenderedBelow) {
     EXPECT_EQ(FrameText(f, 16, 77, 77), " ");
 }
 
+// Each lower row holds exactly 40 cells of text and blanks, whatever codes
+// the description ends in: PgDn from a page of full rows leaves no cell of
+// the areas that stood there before.
+TEST_F(Browser, LowerRowsHoldFortyCellsWhateverCodesEndTheDescription) {
+    struct Case {
+        std::string description;
+        std::string shown;  // the cells before the blanks
+    };
+    const Case cases[] = {
+        {"end`", "end`"},
+        {"ab`X", "ab`X"},
+        {"`1Fx`", "x`"},
+        {"`G1ab", "`Gab"},
+        {std::string(38, 'v') + "`7", std::string(38, 'v')},
+        {std::string(39, 'v') + "`", std::string(39, 'v') + "`"},
+    };
+    board = SmallBoard(scratch.path, 12);
+    for (int i = 0; i < 6; ++i) Assign(board.areas[i].description, std::string(40, 'w'));
+    for (int i = 0; i < 6; ++i) Assign(board.areas[6 + i].description, cases[i].description);
+    WriteTheBoard();
+    const RunResult r = Run({key::PgDn});
+    const auto& before = r.frames.at(0);
+    const auto& f = r.frames.at(1);
+    ASSERT_EQ(FrameText(before, 16, 37, 76), std::string(40, 'w'));
+    for (int row = 1; row <= 6; ++row) {
+        const Case& c = cases[row - 1];
+        std::string expected = c.shown;
+        expected.resize(40, ' ');
+        EXPECT_EQ(FrameText(f, row + 15, 37, 76), expected) << c.description;
+        EXPECT_EQ(FrameText(f, row + 15, 77, 77), row == 1 ? "\x11" : " ") << c.description;
+        EXPECT_EQ(FrameText(f, row + 15, 78, 78), "\xB3") << c.description;
+    }
+    EXPECT_EQ(FrameAttr(f, 18, 76), 0x1F);  // "`1Fx`": the blanks in the colour after the text
+}
+
 TEST_F(Browser, HostCodesNeverPushARowOverTheFrame) {
     board = SmallBoard(scratch.path, 6);
     Assign(board.areas[0].description, std::string("\x03" "5") + std::string(38, 'w'));

@@ -11,16 +11,28 @@ namespace {
 TEST(AreaRecord, StripColors) {
     struct Case {
         std::string in, out;
+        std::string shown;  // with the host's codes kept, as the screen shows them
     };
     const Case cases[] = {
-        {"`0E<< New added area >>", "<< New added area >>"},
-        {"", ""},
-        {"Files`7", "Files"},
-        {"A\x03" "5B", "AB"},
-        {"`1FSysop`07 only", "Sysop only"},
-        {"x`", "x"},
+        {"`0E<< New added area >>", "<< New added area >>", "<< New added area >>"},
+        {"", "", ""},
+        {"Files`7", "Files", "Files"},
+        {"A\x03" "5B", "AB", "A\x03" "5B"},
+        {"`1FSysop`07 only", "Sysop only", "Sysop only"},
+        // Codes that are no colour: the screen shows the backquote and the
+        // character after it and loses the third.
+        {"x`", "x`", "x`"},
+        {"end`", "end`", "end`"},
+        {"ab`X", "ab`X", "ab`X"},
+        {"`1Fx`", "x`", "x`"},
+        {"`G1ab", "`Gab", "`Gab"},
+        {"`7G!", "`7!", "`7!"},
+        {"\x03`0Ex", "0Ex", "\x03x"},
     };
-    for (const auto& c : cases) EXPECT_EQ(StripColors(c.in), c.out) << c.in;
+    for (const auto& c : cases) {
+        EXPECT_EQ(StripColors(c.in), c.out) << c.in;
+        EXPECT_EQ(StripColors(c.in, HostCodes::Shown), c.shown) << c.in;
+    }
 }
 
 TEST(AreaRecord, NewAreaKeepsTheHostsBytesAndTheBytesBehindEachLength) {

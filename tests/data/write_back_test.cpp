@@ -62,15 +62,19 @@ std::vector<std::string> LeftoverTemps(const std::vector<fs::path>& dirs) {
 
 enum class Dat { Old, WorkCopy };
 enum class Bak { Previous, OldDat };
-enum class Idx { Old, Rebuilt, Missing };
+enum class Idx { Old, Rebuilt, Missing, Empty };
 
 struct WriteBackCase {
     const char* name;
     // The situation.
     bool noTempInDataDir = false;
-    const char* readOnly = "";   // a board file that cannot be opened for writing
+    const char* readOnly = "";       // a board file that cannot be opened for writing
+    const char* readOnlyAtEnd = "";  // one made so during the session
+    const char* linked = "";         // a board file given a second name before the start
     bool indexMissing = false;
-    const char* faultFile = "";  // whose commit fails, at the sync or the rename
+    const char* faultFile = "";  // whose temporary file, sync or rename fails
+    int createError = 0;
+    const char* fullDiskFile = "";  // whose writes find the disk full
     int syncError = 0;
     int renameError = 0;
     bool noHardLinks = false;
@@ -79,6 +83,8 @@ struct WriteBackCase {
     int exitCode = 0;
     const char* box = "";       // the error box's message
     const char* reported = "";  // the file the line on standard error names
+    const char* ioText = nullptr;  // the run-time error's text, if not the system's
+    const char* spaceFor = "";     // the new file the full-disk line says needs room
     Dat dat = Dat::WorkCopy;
     Bak bak = Bak::OldDat;
     Idx idx = Idx::Rebuilt;
@@ -147,6 +153,7 @@ const WriteBackCase kCases[] = {
      .syncError = ENOSPC,
      .exitCode = 203,
      .box = kFullDisk,
+     .spaceFor = "FAREAS.DAT",
      .dat = Dat::Old,
      .bak = Bak::Previous,
      .idx = Idx::Old},
@@ -164,15 +171,46 @@ const WriteBackCase kCases[] = {
      .noHardLinks = true,
      .exitCode = 203,
      .box = kFullDisk,
+     .spaceFor = "FAREAS.BAK",
      .dat = Dat::Old,
      .bak = Bak::Previous,
      .idx = Idx::Old},
+    // Once FAREAS.DAT has changed, an index that cannot be written afresh
+    // is left empty: the old one maps names to records that have moved.
     {.name = "EioAtTheIndexRenameNamesTheIndex",
      .faultFile = "FAREAS.IDX",
      .renameError = EIO,
      .exitCode = EIO,
      .reported = "FAREAS.IDX",
-     .idx = Idx::Old},
+     .idx = Idx::Empty},
+    {.name = "EioAtTheIndexSyncEmptiesTheIndex",
+     .faultFile = "FAREAS.IDX",
+     .syncError = EIO,
+     .exitCode = EIO,
+     .reported = "FAREAS.IDX",
+     .idx = Idx::Empty},
+    {.name = "IndexWrittenShortIsEmptied",
+     .fullDiskFile = "FAREAS.IDX",
+     .exitCode = 101,
+     .reported = "FAREAS.IDX",
+     .ioText = "disk write error",
+     .idx = Idx::Empty},
+    {.name = "IndexWrittenShortInPlaceIsEmptied",
+     .noTempInDataDir = true,
+     .fullDiskFile = "FAREAS.IDX",
+     .exitCode = 101,
+     .reported = "FAREAS.IDX",
+     .ioText = "disk write error",
+     .bak = Bak::Previous,
+     .idx = Idx::Empty,
+     .inPlace = true},
+    {.name = "IndexWithNoRoomForANewFileAtTheEndIsEmptied",
+     .faultFile = "FAREAS.IDX",
+     .createError = EACCES,
+     .exitCode = 204,
+     .box = "This program was unable to open FAREAS.IDX. Halting...",
+     .reported = "FAREAS.IDX",
+     .idx = Idx::Empty},
     // Past the first write in place there is no old file to keep.
     {.name = "EioAtTheSyncInPlaceIsAnIoFailure",
      .noTempInDataDir = true,
@@ -181,8 +219,30 @@ const WriteBackCase kCases[] = {
      .exitCode = EIO,
      .reported = "FAREAS.DAT",
      .bak = Bak::Previous,
-     .idx = Idx::Old,
+     .idx = Idx::Empty,
      .inPlace = true},
+    // A rename would ignore the protection a sysop set meanwhile.
+    {.name = "AreaFileMadeReadOnlyDuringTheSessionIsRefused",
+     .readOnlyAtEnd = "FAREAS.DAT",
+     .exitCode = 201,
+     .box = "This program was unable to open FAREAS.DAT. Halting...",
+     .reported = "FAREAS.DAT",
+     .dat = Dat::Old,
+     .bak = Bak::Previous,
+     .idx = Idx::Old},
+    {.name = "IndexMadeReadOnlyDuringTheSessionIsRefused",
+     .readOnlyAtEnd = "FAREAS.IDX",
+     .exitCode = 204,
+     .box = "This program was unable to open FAREAS.IDX. Halting...",
+     .reported = "FAREAS.IDX",
+     .dat = Dat::Old,
+     .bak = Bak::Previous,
+     .idx = Idx::Old},
+    // Every name of a file with hard links sees the new contents; the
+    // backup is a copy, which the rewrite in place leaves alone.
+    {.name = "LinkedAreaFileIsRewrittenInPlaceBehindABackupCopy", .linked = "FAREAS.DAT", .inPlace = true},
+    {.name = "LinkedIndexIsRewrittenInPlace", .linked = "FAREAS.IDX"},
+    {.name = "BackupThatIsASecondNameOfTheAreaFileIsMadeACopy", .linked = "FAREAS.BAK", .inPlace = true},
 };
 
 // The case's name in failure messages and, in place of its index, in
@@ -201,6 +261,14 @@ TEST_P(WriteBackRun, LeavesTheBoardsFilesAsExpected) {
     WriteBytesTo(bak, {'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'});
     fs::permissions(bak, fs::perms(0604));
     if (c.indexMissing) fs::remove(idx);
+    // A second name in another directory, or FAREAS.BAK as one of FAREAS.DAT.
+    const fs::path otherName = scratch.path / "other-name";
+    if (std::string(c.linked) == "FAREAS.BAK") {
+        fs::remove(bak);
+        fs::create_hard_link(dat, bak);
+    } else if (*c.linked) {
+        fs::create_hard_link(board.dataDir / c.linked, otherName);
+    }
     const auto oldDat = ReadAll(dat);
     const auto oldIdx = ReadAll(idx);
     const auto previousBak = ReadAll(bak);
@@ -208,7 +276,10 @@ TEST_P(WriteBackRun, LeavesTheBoardsFilesAsExpected) {
 
     if (c.noTempInDataDir) fileFaults.noTempDir = board.dataDir.string();
     if (*c.readOnly) fileFaults.refuseOpen = board.dataPath + c.readOnly;
+    if (*c.readOnlyAtEnd) fileFaults.refuseWriteCheck = board.dataPath + c.readOnlyAtEnd;
+    fileFaults.fullDiskFile = c.fullDiskFile;
     fileFaults.commitFaultFile = c.faultFile;
+    fileFaults.createError = c.createError;
     fileFaults.syncError = c.syncError;
     fileFaults.renameError = c.renameError;
     fileFaults.noHardLinks = c.noHardLinks;
@@ -231,7 +302,7 @@ TEST_P(WriteBackRun, LeavesTheBoardsFilesAsExpected) {
     }
     if (!*c.box && *c.reported) {
         EXPECT_NE(r.ioReport.find(board.dataPath + c.reported), std::string::npos) << r.ioReport;
-        EXPECT_NE(r.ioReport.find(std::strerror(c.exitCode)), std::string::npos) << r.ioReport;
+        EXPECT_NE(r.ioReport.find(c.ioText ? c.ioText : std::strerror(c.exitCode)), std::string::npos) << r.ioReport;
     } else {
         EXPECT_EQ(r.ioReport, "");
     }
@@ -242,6 +313,13 @@ TEST_P(WriteBackRun, LeavesTheBoardsFilesAsExpected) {
     } else {
         EXPECT_EQ(workCopy.size(), oldDat.size() + sizeof(AreaRecord)) << "the session's edit is kept";
     }
+    if (*c.spaceFor) {
+        const bool forDat = std::string(c.spaceFor) == "FAREAS.DAT";
+        const std::string line = fs::absolute(board.dataDir).string() + ": " +
+                                 std::to_string(forDat ? workCopy.size() : oldDat.size()) + " bytes needed for the new " +
+                                 c.spaceFor + ": " + std::strerror(c.syncError);
+        EXPECT_NE(fatalReport.find(line), std::string::npos) << fatalReport;
+    }
     EXPECT_EQ(ReadAll(dat), c.dat == Dat::Old ? oldDat : workCopy);
     EXPECT_EQ(StatOf(dat).st_mode & 07777, 0640u);
     EXPECT_EQ(StatOf(dat).st_ino == oldInode, c.dat == Dat::Old || c.inPlace);
@@ -251,6 +329,10 @@ TEST_P(WriteBackRun, LeavesTheBoardsFilesAsExpected) {
         case Idx::Old: EXPECT_EQ(ReadAll(idx), oldIdx); break;
         case Idx::Rebuilt: EXPECT_EQ(ReadAll(idx), IndexBytes(AreasOf(workCopy))); break;
         case Idx::Missing: EXPECT_FALSE(fs::exists(idx)); break;
+        case Idx::Empty: EXPECT_EQ(ReadAll(idx), std::vector<uint8_t>{}); break;
+    }
+    if (fs::exists(otherName)) {
+        EXPECT_EQ(ReadAll(otherName), ReadAll(board.dataDir / c.linked)) << "every name sees the update";
     }
     EXPECT_EQ(LeftoverTemps({board.dataDir, work}), std::vector<std::string>{});
 }

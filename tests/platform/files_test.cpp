@@ -322,6 +322,104 @@ TEST_F(Files, CommitKeepsTheReplacedFileAsBackup) {
     }
 }
 
+// A file with a second name is rewritten in place, whichever way was
+// planned, so that both names see the new contents; its backup is a copy
+// of its own, kept before the first byte is overwritten.
+TEST_F(Files, FileWithASecondNameIsRewrittenInPlaceBehindABackupCopy) {
+    const std::string backup = dir + "/FILES.BAK";
+    const std::string second = dir + "/second.bbs";
+    for (const WriteWay way : {WriteWay::Replace, WriteWay::InPlace}) {
+        Spill(target, kOldContents);
+        fs::remove(second);
+        fs::remove(backup);
+        fs::create_hard_link(target, second);
+        struct stat before;
+        ASSERT_EQ(stat(target.c_str(), &before), 0);
+        ASSERT_TRUE(StartRewrite(f, target, way, 12, backup));
+        EXPECT_EQ(Slurp(backup), kOldContents) << "kept before the first write";
+        Write(f, "new contents");
+        ASSERT_TRUE(CommitReplacement(f));
+        EXPECT_EQ(Slurp(second), "new contents");
+        EXPECT_EQ(Slurp(backup), kOldContents);
+        struct stat after, bak;
+        ASSERT_EQ(stat(target.c_str(), &after), 0);
+        ASSERT_EQ(stat(backup.c_str(), &bak), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_NE(bak.st_ino, before.st_ino);
+        EXPECT_EQ(Listing(dir), (std::vector<std::string>{"FILES.BAK", "files.bbs", "second.bbs"}));
+    }
+}
+
+// The file that describes another (an index) is emptied by an end of the
+// program after the other changed and before it was itself written
+// afresh; a commit that left the other as it was leaves it alone.
+TEST_F(Files, DescribingFileIsEmptiedByAnEndBetweenTheTwoCommits) {
+    const std::string index = dir + "/files.idx";
+    struct Case {
+        WriteWay way;
+        int renameError;
+        bool indexWritten;
+        bool emptied;
+    };
+    const Case cases[] = {
+        {WriteWay::Replace, 0, false, true},
+        {WriteWay::InPlace, 0, false, true},
+        {WriteWay::Replace, 0, true, false},
+        {WriteWay::InPlace, 0, true, false},
+        {WriteWay::Replace, ENOSPC, false, false},  // the rename failed: both as they were
+    };
+    for (const Case& c : cases) {
+        Spill(target, kOldContents);
+        Spill(index, "old index");
+        fileFaults = FileFaults{};
+        fileFaults.commitFaultFile = "files.bbs";
+        fileFaults.renameError = c.renameError;
+        ASSERT_TRUE(StartRewrite(f, target, c.way, 3, "", index));
+        Write(f, "new");
+        EXPECT_EQ(CommitReplacement(f), c.renameError == 0);
+        if (c.indexWritten) {
+            DataFile g;
+            ASSERT_TRUE(StartRewrite(g, index, c.way, 9));
+            Write(g, "new index");
+            ASSERT_TRUE(CommitReplacement(g));
+        }
+        RemovePendingReplacements();  // the way out
+        const std::string expected = c.emptied ? "" : c.indexWritten ? "new index" : "old index";
+        EXPECT_EQ(Slurp(index), expected) << static_cast<int>(c.way) << c.renameError << c.indexWritten;
+    }
+}
+
+TEST_F(Files, CanOpenForWritingAsksWithoutChanging) {
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0666), 0);
+    fs::create_directory(dir + "/sub");
+    struct Case {
+        std::string path;
+        const char* refuse;  // "open" or "check": which fault refuses it
+        bool writable;
+        int error;
+    };
+    const std::vector<Case> cases = {
+        {target, "", true, 0},
+        {dir + "/missing.bbs", "", true, 0},  // a new file is created
+        {dir + "/sub", "", false, EISDIR},
+        {dir + "/fifo", "", false, EACCES},  // never waited on
+        {target, "open", false, EACCES},
+        {target, "check", false, EACCES},
+    };
+    for (const Case& c : cases) {
+        fileFaults = FileFaults{};
+        if (std::string(c.refuse) == "open") fileFaults.refuseOpen = c.path;
+        if (std::string(c.refuse) == "check") fileFaults.refuseWriteCheck = c.path;
+        errno = 0;
+        EXPECT_EQ(CanOpenForWriting(c.path), c.writable) << c.path << " " << c.refuse;
+        if (!c.writable) {
+            EXPECT_EQ(errno, c.error) << c.path;
+        }
+    }
+    EXPECT_EQ(Slurp(target), kOldContents);
+    EXPECT_EQ(Listing(dir), (std::vector<std::string>{"fifo", "files.bbs", "sub"}));
+}
+
 TEST_F(Files, WriteBudgetIsSharedByAllWrites) {
     fileFaults.writeBudget = 7;
     ASSERT_TRUE(CreateEmpty(f, dir + "/a.dat"));

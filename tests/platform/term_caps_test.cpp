@@ -39,8 +39,8 @@ std::vector<uint16_t> Keys(const TerminalSetup& setup, const std::string& bytes)
     return {keys.begin(), keys.end()};
 }
 
-const char* const kTerminals[] = {"xterm",  "xterm-256color", "tmux-256color", "screen",
-                                  "screen-256color", "linux", "vt100", "rxvt-unicode"};
+const char* const kTerminals[] = {"xterm",  "xterm-256color", "tmux-256color", "screen",       "screen-256color",
+                                  "linux", "vt100",          "rxvt-unicode",  "st-256color"};
 
 struct Row {
     const char* term;
@@ -94,7 +94,6 @@ TEST(TermCaps, DecisionsFollowTheEnvironmentAndTerminfo) {
         EXPECT_EQ(static_cast<int>(s.caps.depth), static_cast<int>(row.depth)) << what;
         EXPECT_EQ(s.caps.cursorShapes, row.cursorShapes) << what;
         EXPECT_EQ(s.caps.linuxConsole, std::string(row.term) == "linux") << what;
-        EXPECT_TRUE(s.caps.cursorShapeReset.empty()) << what;
         EXPECT_EQ(s.escDelayMs, row.escDelayMs) << what;
     }
 }
@@ -170,10 +169,84 @@ TEST(TermCaps, ModesSetAtEntryAreUndoneOnTheWayOut) {
             mouseOn.back() = 'h';
             EXPECT_EQ((s.enterBytes + s.leaveBytes).find(mouseOn), std::string::npos) << term;
         }
-        // Keypad transmit (smkx) is never switched on, so there is nothing
-        // to undo: both key forms are decoded.
-        EXPECT_EQ(s.enterBytes.find("\x1b="), std::string::npos) << term;
-        EXPECT_EQ(s.enterBytes.find("\x1b[?1h"), std::string::npos) << term;
+        // Keypad transmit, in which terminfo's key strings hold, is on
+        // from the program's screen entered to the moment it is left.
+        const std::string smkx = ti.strings.count("smkx") ? ti.strings.at("smkx") : "";
+        const std::string rmkx = ti.strings.count("rmkx") ? ti.strings.at("rmkx") : "";
+        EXPECT_EQ(smkx.empty(), rmkx.empty()) << term;
+        if (smkx.empty()) {
+            EXPECT_EQ(s.enterBytes.find("\x1b="), std::string::npos) << term;
+            EXPECT_EQ(s.enterBytes.find("\x1b[?1h"), std::string::npos) << term;
+        } else {
+            EXPECT_EQ(s.enterBytes.find(smkx), smcup.size()) << term << ": " << testing::PrintToString(s.enterBytes);
+            const size_t at = s.leaveBytes.find(rmkx);
+            EXPECT_TRUE(at != std::string::npos && at + rmkx.size() <= s.leaveBytes.size() - rmcup.size())
+                << term << ": " << testing::PrintToString(s.leaveBytes);
+            EXPECT_EQ(s.leaveBytes.find(smkx), std::string::npos) << term;
+        }
+    }
+}
+
+// Every DECSCUSR sequence (CSI n SP q) in the bytes.
+std::vector<std::string> CursorShapes(const std::string& bytes) {
+    std::vector<std::string> out;
+    for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+        size_t i = at + 2;
+        while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') ++i;
+        if (bytes.compare(i, 2, " q") == 0) out.push_back(bytes.substr(at, i + 2 - at));
+    }
+    return out;
+}
+
+// The way out gives back the cursor style the terminal had: the one it
+// reported, else its own setting where CSI 0 SP q means that, else Se, else
+// a steady block; never CSI 0 SP q where 0 is a blinking block.
+TEST(TermCaps, TheWayOutGivesTheCursorStyleBack) {
+    struct Row {
+        const char* term;
+        bool vte, konsole, tmux;
+        int answered;       // the style the terminal reported, -1 none
+        const char* shape;  // what the way out sends, "" nothing
+    };
+    const Row rows[] = {
+        {"xterm-256color", false, false, false, 2, "\x1b[2 q"},
+        {"xterm-256color", false, false, false, 1, "\x1b[1 q"},
+        {"xterm-256color", false, false, false, 0, "\x1b[0 q"},
+        {"xterm-256color", false, false, false, 6, "\x1b[6 q"},
+        {"xterm-256color", false, false, false, -1, "\x1b[2 q"},  // Se (qterminal: no answer)
+        {"xterm-256color", true, false, false, -1, "\x1b[0 q"},   // VTE: 0 is the profile's cursor
+        {"xterm-256color", true, false, false, 3, "\x1b[3 q"},
+        {"xterm-256color", false, true, false, -1, "\x1b[0 q"},   // konsole
+        {"vte-256color", true, false, false, -1, "\x1b[0 q"},     // not Se, a blinking block
+        {"tmux-256color", false, false, true, -1, "\x1b[0 q"},    // tmux's cursor-style option
+        {"screen", false, false, true, -1, "\x1b[0 q"},
+        {"st-256color", false, false, false, -1, "\x1b[2 q"},
+        {"rxvt-unicode", false, false, false, -1, "\x1b[2 q"},    // no Se; 0 would blink
+        {"rxvt-unicode", false, false, false, 4, "\x1b[4 q"},
+        {"alacritty", false, false, false, -1, "\x1b[0 q"},       // its Se
+        {"screen", false, false, false, 2, ""},                    // GNU screen drops shapes
+        {"linux", false, false, false, -1, ""},
+        {"vt100", false, false, false, -1, ""},
+        {"no-such-terminal", false, false, false, -1, ""},
+    };
+    for (const Row& row : rows) {
+        TermEnv env = EnvFor(row.term);
+        env.vteVersion = row.vte;
+        env.konsoleVersion = row.konsole;
+        env.insideTmux = row.tmux;
+        const TerminfoSnapshot ti = Snapshot(row.term);
+        const TerminalSetup s = DetectTerminal(env, ti, row.answered);
+        const std::string what = std::string(row.term) + (row.vte ? " VTE" : "") + (row.konsole ? " KONSOLE" : "") +
+                                 (row.tmux ? " TMUX" : "") + " answered " + std::to_string(row.answered);
+        const std::vector<std::string> want = *row.shape ? std::vector<std::string>{row.shape} : std::vector<std::string>{};
+        EXPECT_EQ(CursorShapes(s.leaveBytes), want) << what << ": " << testing::PrintToString(s.leaveBytes);
+        // The question is put wherever the shape is changed, and only there.
+        EXPECT_EQ(s.startQuery.empty(), want.empty()) << what;
+        if (!s.startQuery.empty() && !want.empty()) {
+            EXPECT_EQ(s.startQuery, "\x1bP$q q\x1b\\\x1b[c") << what;
+            // The program's normal cursor is the same shape.
+            EXPECT_EQ(s.caps.cursorShapeReset, want[0]) << what;
+        }
     }
 }
 

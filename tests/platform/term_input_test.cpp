@@ -140,6 +140,30 @@ TEST(TermInput, TmuxAndScreenKeys) {
                                });
 }
 
+// st in both keypad modes: before smkx (or after rmkx) some keys come as
+// the editing commands they stand for; after smkx as terminfo lists them.
+// Its Ctrl+Delete in normal mode, CSI M, cannot be told from a mouse report
+// and is left to that.
+TEST(TermInput, StKeysInBothKeypadModes) {
+    ExpectTable("st normal mode", {
+                                      {"\x1b[4h", key::Ins},   {"\x1b[P", key::Del},    {"\x1b[4l", 0xB800},
+                                      {"\x1b[L", 0x9200},      {"\x1b[2K", 0xB900},     {"\x1b[H", key::Home},
+                                      {"\x1b[2J", 0xB400},     {"\x1b[4~", key::End},   {"\x1b[K", 0xB500},
+                                      {"\x1b[J", 0x7500},      {"\x1b[A", key::Up},     {"\x1b[5~", key::PgUp},
+                                  });
+    ExpectTable("st keypad transmit", {
+                                          {"\x1b[2~", key::Ins},  {"\x1b[3~", key::Del},  {"\x1b[2;2~", 0xB800},
+                                          {"\x1b[2;5~", 0x9200},  {"\x1b[3;2~", 0xB900},  {"\x1b[3;5~", 0x9300},
+                                          {"\x1b[1~", key::Home}, {"\x1b[1;2H", 0xB400},  {"\x1b[1;2F", 0xB500},
+                                          {"\x1b[1;5F", 0x7500},  {"\x1bOA", key::Up},    {"\x1b[6~", key::PgDn},
+                                      });
+    // Other modes and erasures are no keys; the F1 forms with a parameter stay F1.
+    for (const char* seq : {"\x1b[2h", "\x1b[4;20h", "\x1b[3K", "\x1b[1J", "\x1b[3L"}) {
+        EXPECT_EQ(Hex(Decode(std::string(seq) + "a")), Hex({0x1E61})) << testing::PrintToString(std::string(seq));
+    }
+    EXPECT_EQ(Hex(Decode("\x1b[1;2P")), Hex({0x5400}));
+}
+
 TEST(TermInput, ModifiedKeysAreNeverThePlainKeys) {
     struct Plain {
         std::string prefix, suffix;
@@ -262,6 +286,10 @@ TEST(TermInput, AltKeys) {
     EXPECT_EQ(Hex(Decode("\x1b\t")), Hex({0xA500}));
     EXPECT_EQ(Hex(Decode("\x1b\x19")), Hex({0x1500}));  // Ctrl+Alt+Y
     EXPECT_EQ(Hex(Decode("\x1b\xc3\xa9")), Hex({kIgnoredKey}));
+    // Alt+Shift+P is not taken for the start of a terminal's report.
+    EXPECT_EQ(Hex(Decode("\x1bPx")), Hex({0x1900, 0x2D78}));
+    EXPECT_EQ(Hex(Decode("\x1bP1x")), Hex({0x1900, 0x0231, 0x2D78}));
+    EXPECT_EQ(Hex(Decode("\x1bP1$x")), Hex({0x1900, 0x0231, 0x0524, 0x2D78}));
     // Every Alt key is an extended key: the program never sees a character.
     for (int c = 0x20; c < 0x7F; ++c) {
         if (c == '[' || c == 'O') continue;
@@ -274,7 +302,9 @@ TEST(TermInput, AltKeys) {
 
 TEST(TermInput, UnknownSequencesAreSwallowed) {
     for (const char* seq : {"\x1b[99~", "\x1b[?1;2c", "\x1b[201~", "\x1b[I", "\x1b[O", "\x1b[1;5X",
-                            "\x1b[>0;95;0c", "\x1bOz", "\x1b[[Z", "\x1b[2 q", "\x1b[1;2;3;4;5;6m"}) {
+                            "\x1b[>0;95;0c", "\x1bOz", "\x1b[[Z", "\x1b[2 q", "\x1b[1;2;3;4;5;6m",
+                            // the cursor style the program asked for at start, come too late
+                            "\x1bP1$r2 q\x1b\\", "\x1bP0$r\x1b\\", "\x1bP1$r\x1b\\"}) {
         std::string bytes = std::string(seq) + "a";
         EXPECT_EQ(Hex(Decode(bytes)), Hex({0x1E61})) << testing::PrintToString(bytes);
         EXPECT_EQ(Hex(DecodeSplit(bytes)), Hex({0x1E61})) << testing::PrintToString(bytes);
@@ -320,6 +350,12 @@ TEST(TermInput, Utf8BecomesCodePage437) {
     EXPECT_EQ(Hex(Decode("\xc3\xbc\xc3\x9f")), Hex({0x0081, 0x00E1}));  // ü ß
     EXPECT_EQ(Hex(Decode("\xe2\x96\x91")), Hex({0x00B0}));           // ░
     EXPECT_EQ(Hex(DecodeSplit("\xc3\xa9")), Hex({0x0082}));
+    // The house is the character 127, never the Backspace that the byte
+    // 0x7F is.
+    EXPECT_EQ(Hex(Decode("\xe2\x8c\x82\x7f")), Hex({KeyCodeForChar(0x7F), key::Backspace}));
+    EXPECT_EQ(Hex(DecodeSplit("\xe2\x8c\x82")), Hex({KeyCodeForChar(0x7F)}));
+    EXPECT_EQ(Hex(Decode("\x1b[8962u")), Hex({KeyCodeForChar(0x7F)}));  // as kitty sends it
+    EXPECT_EQ(Hex(Decode("\x1b[200~\xe2\x8c\x82\x7f\x1b[201~")), Hex({PastedKey(0x7F)}));
     // Not in code page 437: a key of its own that a field refuses with a beep.
     EXPECT_EQ(Hex(Decode("\xe2\x82\xac" "a")), Hex({key::Untypeable, 0x1E61}));      // €
     EXPECT_EQ(Hex(Decode("\xf0\x9f\x98\x80" "a")), Hex({key::Untypeable, 0x1E61}));  // an emoji

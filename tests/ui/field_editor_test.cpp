@@ -123,6 +123,12 @@ const EditCase kCases[] = {
     // the initial text keeps its highlight and the next character replaces it.
     {"UntypeableBeepsAndIsNoFirstKey", "AB", 1, 8, false, {key::Untypeable, Ch('x'), key::Enter}, "x", 13,
      "x_______", 1},
+    // The house arrives from the terminal as UTF-8 and is the character 127
+    // where the class takes it; the byte 0x7F is still Backspace.
+    {"HouseIsCharacter127", "", 1, 8, false, DecodedKeys("\xe2\x8c\x82" "a\x7f\xe2\x8c\x82\r"), "\x7F\x7F", 13,
+     "\x7F\x7F______", 0},
+    {"HouseBeepsOutsideItsClass", "", 2, 8, false, DecodedKeys("A\xe2\x8c\x82\r"), "A", 13, "A_______", 1},
+    {"HouseBeepsInPrintableAscii", "", 0, 8, false, DecodedKeys("A\xe2\x8c\x82\r"), "A", 13, "A_______", 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FieldEditor, ::testing::ValuesIn(kCases));
@@ -215,6 +221,7 @@ TEST_F(FieldEditorScreen, APasteIsTypedAsItsCharacters) {
         {"UpperCaseFolds", "", 2, 8, true, {}, "a.b", "AB", 1},
         {"CodePage437Characters", "", 1, 8, false, {}, "\xc3\xa9\xc2\xb1", "\x82\xF1", 0},
         {"UntypeableBeepsAndTheRestIsTyped", "", 1, 8, false, {}, "a\xe2\x82\xac" "b", "ab", 1},
+        {"TheHouseIsCharacter127", "", 1, 8, false, {}, "a\xe2\x8c\x82", "a\x7F", 0},
     };
     for (const PasteCase& c : cases) {
         std::vector<KeyBatch> script = Typed(c.before);
@@ -270,6 +277,27 @@ TEST_F(FieldEditorScreen, PreviewOfPlainTextIsFortyCells) {
     for (int c = 1; c <= 80; ++c)
         if (f[((kRow + 1) * 80 + c - 1) * 2 + 1] == 0x07) ++cells;
     EXPECT_EQ(cells, 40);
+}
+
+// The blanks after dest are written apart from it: a code cut short at its
+// end shows as it stands and the line is as long as dest's characters say.
+TEST_F(FieldEditorScreen, PreviewBlanksNeverCompleteACodeCutShort) {
+    struct Case {
+        std::string dest, shown;
+    };
+    const Case cases[] = {{"ab`X", "ab`X"}, {"end`", "end`"}, {"`1Fx`", "x`"}};
+    for (const Case& c : cases) {
+        StartHeadlessBackend(Typed({key::Enter}));
+        FillScreen('.', 0x30);
+        std::string dest;
+        EditColorField(dest, c.dest, At(40), kCol, kRow + 1);
+        const auto& f = HeadlessFrames()[0];
+        std::string line;
+        for (int col = kCol; col < kCol + 41; ++col) line += static_cast<char>(f[(kRow * 80 + col - 1) * 2]);
+        std::string expected = c.shown + std::string(40 - c.dest.size(), ' ');
+        expected.resize(41, '.');
+        EXPECT_EQ(line, expected) << c.dest;
+    }
 }
 
 }  // namespace

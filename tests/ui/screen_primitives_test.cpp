@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "data/area_record.h"
 #include "platform/console.h"
 #include "support/screen_support.h"
 
@@ -166,6 +167,34 @@ TEST_F(ScreenPrimitives, WriteColoredFollowsColourCodesAndRestoresTheAttribute) 
     WriteColored("`7");
     EXPECT_EQ(textAttr, 0x1E);
     EXPECT_EQ(WhereX(), 1);
+}
+
+// The blanks after a text are apart from it: a code cut short at the text's
+// end stays as it is, the text fills exactly the cells StripColors counts,
+// and the blanks take the attribute in force at its end.
+TEST_F(ScreenPrimitives, WriteColoredBlanksNeverCompleteACodeCutShort) {
+    struct Case {
+        std::string text;
+        uint8_t endAttr;
+    };
+    const Case cases[] = {
+        {"end`", 0x07}, {"ab`X", 0x07}, {"`1Fx`", 0x1F}, {"ab`7", 0x07}, {"`4E`", 0x4E},
+        {"`0Ex\x03" "5", 0x0E}, {"`G1`2", 0x02},
+    };
+    for (const auto& c : cases) {
+        FillScreen('.', 0x07);
+        textAttr = 0x07;
+        GotoXY(1, 2);
+        WriteColored(c.text, 6);
+        const std::string shown = StripColors(c.text, HostCodes::Shown);
+        const int end = 1 + static_cast<int>(shown.size());
+        EXPECT_EQ(RowBytes(2, 1, static_cast<int>(shown.size())), shown) << c.text;
+        EXPECT_EQ(RowBytes(2, end, end + 5), std::string(6, ' ')) << c.text;
+        for (int col = end; col < end + 6; ++col) EXPECT_EQ(CellAttr(2, col), c.endAttr) << c.text << " col " << col;
+        EXPECT_EQ(WhereX(), end + 6) << c.text;
+        EXPECT_EQ(CellChar(2, end + 6), '.') << c.text;
+        EXPECT_EQ(textAttr, 0x07) << c.text;
+    }
 }
 
 TEST_F(ScreenPrimitives, CursorShapes) {

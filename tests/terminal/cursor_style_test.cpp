@@ -1,0 +1,182 @@
+// The real program on a pseudo-terminal whose far side plays a terminal
+// that is asked, at start, which cursor style it shows: the way out must
+// give back the style the terminal reported, and a key typed while the
+// program waited for the answers must still reach it.
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "board/sample_board.h"
+#include "support/scratch_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string kQuery = "\x1bP$q q\x1b\\\x1b[c";
+
+std::string ProgramBinary() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : (self.parent_path() / "daxor").string();
+}
+
+// The program on the slave side; this side reads what it writes.
+struct Session {
+    int master = -1;
+    pid_t pid = -1;
+    std::string out;  // everything the program wrote
+    int status = -1;
+
+    Session(const std::string& binary, const fs::path& dir, const std::vector<std::string>& env) {
+        winsize ws{};
+        ws.ws_row = 25;
+        ws.ws_col = 80;
+        int slave = -1;
+        if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) {
+            ADD_FAILURE() << "openpty: " << std::strerror(errno);
+            return;
+        }
+        std::vector<char*> envp;
+        for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        const std::string cwd = dir.string();
+        pid = fork();
+        if (pid == 0) {
+            setsid();
+            ioctl(slave, TIOCSCTTY, 0);
+            dup2(slave, 0);
+            dup2(slave, 1);
+            dup2(slave, 2);
+            if (slave > 2) close(slave);
+            close(master);
+            if (chdir(cwd.c_str()) != 0) _exit(126);
+            char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
+            execve(binary.c_str(), argv, envp.data());
+            _exit(127);
+        }
+        close(slave);
+    }
+    ~Session() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (master >= 0) close(master);
+    }
+
+    // Reads until the text appears (true) or ms pass.
+    bool ReadUntil(const std::string& text, int ms) {
+        const auto until = Clock::now() + std::chrono::milliseconds(ms);
+        while (out.find(text) == std::string::npos) {
+            if (!ReadFor(until)) return false;
+        }
+        return true;
+    }
+    // Reads until the output has paused for ms.
+    void ReadUntilQuiet(int ms) {
+        for (;;) {
+            const size_t before = out.size();
+            ReadFor(Clock::now() + std::chrono::milliseconds(ms));
+            if (out.size() == before) return;
+        }
+    }
+    // One read, waiting until the time given. False when nothing came.
+    bool ReadFor(Clock::time_point until) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0) return false;
+        pollfd pfd{master, POLLIN, 0};
+        if (poll(&pfd, 1, static_cast<int>(left)) <= 0) return false;
+        char buf[8192];
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) return false;
+        out.append(buf, static_cast<size_t>(n));
+        return true;
+    }
+    void Type(const std::string& bytes) {
+        ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // Waits for the end, taking the rest of the output; false on a timeout.
+    bool Finish(int ms) {
+        const auto until = Clock::now() + std::chrono::milliseconds(ms);
+        while (Clock::now() < until) {
+            ReadFor(std::min(until, Clock::now() + std::chrono::milliseconds(20)));
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                ReadUntilQuiet(50);
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// The last DECSCUSR sequence (CSI n SP q) in the bytes.
+std::string LastCursorShape(const std::string& bytes) {
+    std::string last;
+    for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+        size_t i = at + 2;
+        while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') ++i;
+        if (bytes.compare(i, 2, " q") == 0) last = bytes.substr(at, i + 2 - at);
+    }
+    return last;
+}
+
+TEST(CursorStyle, TheWayOutGivesBackTheStyleTheTerminalReported) {
+    const std::string binary = ProgramBinary();
+    ASSERT_TRUE(fs::exists(binary)) << binary;
+    ScratchDir scratch;
+    const BoardSpec spec = SampleBoard(scratch.path / "board");
+    WriteBoard(spec);
+
+    const struct {
+        const char* what;
+        const char* answers;  // sent when the question arrives, after an Esc typed meanwhile
+        const char* shape;    // the cursor the way out leaves
+    } cases[] = {
+        {"xterm: a steady underline", "\x1bP1$r4 q\x1b\\\x1b[?64;1;2;6;22c", "\x1b[4 q"},
+        {"xterm: a blinking bar", "\x1bP1$r5 q\x1b\\\x1b[?64;1;2;6;22c", "\x1b[5 q"},
+        {"a terminal that does not know the question: terminfo's Se", "\x1b[?62;22c", "\x1b[2 q"},
+        {"a terminal that answers nothing: Se after the wait", "", "\x1b[2 q"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path work = scratch.path / ("work" + std::to_string(n++));
+        fs::create_directories(work);
+        std::vector<std::string> env = {"TERM=xterm-256color", "VP=" + spec.configDir.string(),
+                                        "DAXOR_DRIVES=C=" + spec.root.string(), "LANG=C.UTF-8"};
+        if (const char* path = std::getenv("PATH")) env.push_back("PATH=" + std::string(path));
+        Session program(binary, work, env);
+        ASSERT_GT(program.pid, 0);
+        ASSERT_TRUE(program.ReadUntil(kQuery, 10000)) << testing::PrintToString(program.out);
+        const size_t asked = program.out.find(kQuery) + kQuery.size();
+        program.Type(std::string("\x1b") + c.answers);
+        ASSERT_TRUE(program.ReadUntil("NUMBER OF AREAS", 10000)) << "no main screen";
+        // The Esc typed while the program waited asks whether to write back.
+        program.ReadUntilQuiet(300);
+        program.Type("n");
+        ASSERT_TRUE(program.Finish(10000)) << "the Esc typed during the wait was lost";
+        EXPECT_TRUE(WIFEXITED(program.status) && WEXITSTATUS(program.status) == 0);
+        EXPECT_EQ(program.out.find(kQuery, asked), std::string::npos) << "asked twice";
+        EXPECT_EQ(LastCursorShape(program.out), c.shape) << testing::PrintToString(program.out.substr(program.out.size() > 120 ? program.out.size() - 120 : 0));
+    }
+}
+
+}  // namespace

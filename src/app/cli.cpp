@@ -22,14 +22,20 @@ constexpr std::string_view kUsage =
     "                                      one JSON array\n"
     "       daxor check                    the board's problems, one line each;\n"
     "                                      exit 0 for none, 1 for some\n"
+    "       daxor paths                    where CONFIG.VP is looked for and found,\n"
+    "                                      the board's files and the work copy\n"
+    "                                      with what is there, and the drive map;\n"
+    "                                      exit 0 when a session could start\n"
     "       daxor --help                   this text\n"
     "       daxor --version                the program's version\n"
     "\n"
-    "list and check only read the board's files: they create, lock and change\n"
-    "nothing, and need no terminal. The board is found as the full-screen\n"
+    "list, check and paths only read the board's files: they create, lock and\n"
+    "change nothing, and need no terminal. The board is found as the full-screen\n"
     "program finds it: CONFIG.VP in the current directory, else along VP, BBS\n"
     "or PATH. A board that cannot be read ends them with the start-up's codes:\n"
-    "250 no CONFIG.VP, 100 CONFIG.VP too short, 201 FAREAS.DAT unreadable.\n";
+    "250 no CONFIG.VP, 100 CONFIG.VP too short, 201 FAREAS.DAT unreadable;\n"
+    "paths ends with the start-up's code for any other failure that would stop\n"
+    "a session (202 FAREAS.DAX, 204 FAREAS.IDX, 205 too many areas, 206 in use).\n";
 
 int BadArgument(const std::string& message, std::ostream& err) {
     err << "daxor: " << message << "\n" << kUsage;
@@ -106,9 +112,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         }
         return Finished(ListAreas(json, out, err), out, err);
     }
-    if (command == "check") {
+    if (command == "check" || command == "paths") {
         if (args.size() > 1) return BadArgument("unknown argument '" + args[1] + "'", err);
-        return Finished(CheckBoard(out, err), out, err);
+        return Finished(command == "check" ? CheckBoard(out, err) : ShowPaths(out, err), out, err);
     }
     return BadArgument("unknown argument '" + command + "'", err);
 }

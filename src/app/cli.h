@@ -32,6 +32,12 @@ std::string BoardTextUtf8(std::string_view text);
 // header line, or as one JSON array.
 int ListAreas(bool json, std::ostream& out, std::ostream& err);
 
+// `daxor paths`: one line for each place CONFIG.VP is looked for, the
+// data path, each of the board's files and the work copy with what is
+// there, and the drive map; 0 when a session could start, else the
+// start-up's exit code for what stops it, with the reason on err.
+int ShowPaths(std::ostream& out, std::ostream& err);
+
 // `daxor check`: one line on out for each problem of the board; 0 when
 // there is none, kCheckFoundProblems when there is.
 int CheckBoard(std::ostream& out, std::ostream& err);

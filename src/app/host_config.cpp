@@ -9,33 +9,48 @@
 std::string configPath;
 
 namespace {
+
 constexpr const char* kConfigName = "CONFIG.VP";
+
+// SearchFile along the variable's list (the current directory alone for
+// ""), noting each place tried in looks.
+std::string SearchAlong(const char* variable, std::vector<ConfigLook>* looks) {
+    const std::string list = *variable != '\0' ? GetEnvironment(variable) : std::string(".");
+    std::vector<std::string> tried;
+    const std::string s = SearchFile(kConfigName, list, looks ? &tried : nullptr);
+    for (size_t i = 0; i < tried.size(); ++i) {
+        const bool hit = i + 1 == tried.size() && !s.empty();
+        looks->push_back({variable, ExpandPath(tried[i]), hit ? ExpandPath(s) : std::string()});
+    }
+    return s;
 }
 
-std::string LocateConfig() {
+}  // namespace
+
+std::string LocateConfig(std::vector<ConfigLook>* looks) {
     bool found = false;
     std::string result;
     // VP is searched even after BBS found one, and wins; each search tries
     // the current directory first, so a CONFIG.VP there always wins.
-    std::string s = SearchFile(kConfigName, GetEnvironment("BBS"));
+    std::string s = SearchAlong("BBS", looks);
     if (!s.empty()) {
         found = true;
         result = ExpandPath(s);
     }
-    s = SearchFile(kConfigName, GetEnvironment("VP"));
+    s = SearchAlong("VP", looks);
     if (!s.empty()) {
         found = true;
         result = ExpandPath(s);
     }
     if (!found) {
-        s = SearchFile(kConfigName, GetEnvironment("PATH"));
+        s = SearchAlong("PATH", looks);
         if (!s.empty()) {
             found = true;
             result = ExpandPath(s);
         }
     }
     if (!found) {
-        s = SearchFile(kConfigName, ".");
+        s = SearchAlong("", looks);
         if (!s.empty()) result = ExpandPath(s);
     }
     return result;

@@ -4,13 +4,25 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "data/board_config.h"
 
 extern std::string configPath;
 
-// The full path of CONFIG.VP, or "" when none is found.
-std::string LocateConfig();
+// One place LocateConfig looked for CONFIG.VP.
+struct ConfigLook {
+    // The variable whose list was searched ("BBS", "VP", "PATH"), or "" for
+    // the last look, in the current directory alone.
+    std::string variable;
+    std::string candidate;  // absolute
+    std::string found;      // absolute, the name's case as on disk; "" when nothing was there
+};
+
+// The full path of CONFIG.VP, or "" when none is found. With looks, every
+// place tried is added to it, in order, so that the sysop can be shown the
+// search that start-up makes.
+std::string LocateConfig(std::vector<ConfigLook>* looks = nullptr);
 
 // Reads the first 7076 bytes of configPath into configRecord; a missing or
 // short file is an unexpected I/O failure.

@@ -61,12 +61,16 @@ std::string GetEnvironment(std::string_view name) {
     return value ? std::string(value) : std::string();
 }
 
-std::string SearchFile(std::string_view name, std::string_view list) {
+std::string SearchFile(std::string_view name, std::string_view list, std::vector<std::string>* tried) {
     if (name.empty()) return "";
-    std::string found = ExistingFile(std::string(name));
+    const auto look = [tried](const std::string& candidate) {
+        if (tried) tried->push_back(candidate);
+        return ExistingFile(candidate);
+    };
+    std::string found = look(std::string(name));
     for (std::string_view dir : SplitOn(list, ":;")) {
         if (!found.empty()) break;
-        found = ExistingFile(CandidateIn(dir, name));
+        found = look(CandidateIn(dir, name));
     }
     return found;
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The variable's value; "" when it is not set.
 std::string GetEnvironment(std::string_view name);
@@ -12,8 +13,10 @@ std::string GetEnvironment(std::string_view name);
 // PATH or by ";" as on DOS; empty entries are skipped. A directory of the
 // name does not count. The name's case may differ on disk (the board came
 // from DOS): the returned path then carries the name as it is on disk.
-// "" when no candidate is a regular file.
-std::string SearchFile(std::string_view name, std::string_view list);
+// "" when no candidate is a regular file. With tried, each candidate looked
+// at is added to it, in order, as built (the last one is the hit when the
+// result is not "").
+std::string SearchFile(std::string_view name, std::string_view list, std::vector<std::string>* tried = nullptr);
 
 // The absolute form of path: the current directory in front of a relative
 // one, "." and ".." resolved by the text alone, repeated and trailing

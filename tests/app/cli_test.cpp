@@ -2,6 +2,7 @@
 // each, the boards that cannot be read, the arguments, and the real binary
 // leaving every file of the board and the work directory as it was.
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -76,6 +77,7 @@ class CliTest : public BoardTest {
 public:
     // The tables of cases below change the board through these.
     using BoardTest::board;
+    using BoardTest::scratch;
     using BoardTest::work;
     ScopedEnv drives{"DAXOR_DRIVES", ""};
     fs::path files;
@@ -363,6 +365,8 @@ TEST_F(CliTest, Arguments) {
         {{"-h"}, kBadArguments, "", "unknown argument '-h'"},
         {{"--help", "list"}, kBadArguments, "", "unknown argument 'list'"},
         {{"check", "--format=json"}, kBadArguments, "", "unknown argument '--format=json'"},
+        {{"paths", "--all"}, kBadArguments, "", "unknown argument '--all'"},
+        {{"paths"}, 0, "CONFIG.VP searched ", ""},
         {{"list", "json"}, kBadArguments, "", "unknown argument 'json'"},
         {{"list", "--format=xml"}, kBadArguments, "", "unknown format 'xml'"},
         {{"list", "--format=json", "--format=tsv"}, 0, "record\tdescription\t", ""},
@@ -387,6 +391,223 @@ TEST_F(CliTest, Arguments) {
         }
     }
     EXPECT_EQ(Run({"--help"}).out, Run({"bogus"}).err.substr(Run({"bogus"}).err.find('\n') + 1));
+}
+
+// ---- paths ----
+
+// The line that starts with the label, "" when there is none.
+std::string LineOf(const std::string& text, const std::string& label) {
+    for (const std::string& line : Lines(text)) {
+        if (line.rfind(label, 0) == 0) return line;
+    }
+    return "";
+}
+
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& start) {
+    std::vector<std::string> found;
+    for (const std::string& line : Lines(text)) {
+        if (line.rfind(start, 0) == 0) found.push_back(line);
+    }
+    return found;
+}
+
+// The data path in DOS form, through a drive, so that both spellings show.
+TEST_F(CliTest, PathsNameEveryFileOfTheBoard) {
+    const std::string root = scratch.path.string();
+    ScopedEnv mapped{"DAXOR_DRIVES", "C=" + root + ";d=/mnt/cd/"};
+    board.dataPath = "C:\\BBS\\DATA\\";
+    WriteTheBoard();
+    const std::string data = (board.dataDir).string();
+    const std::string workDir = work.string();
+    const CliRun r = Run({"paths"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::pair<std::string, std::string> want[] = {
+        {"CONFIG.VP used: ", (board.configDir / "CONFIG.VP").string()},
+        {"data path stored: ", "C:\\BBS\\DATA\\"},
+        {"data path mapped: ", data},
+        {"FAREAS.DAT: ", data + "/FAREAS.DAT: exists, readable, writable, 8 areas; written back through a new file"},
+        {"FAREAS.IDX: ", data + "/FAREAS.IDX: exists, readable, writable; written back through a new file"},
+        {"ARCHIVE.DAT: ", data + "/ARCHIVE.DAT: exists, readable, writable"},
+        {"FAREAS.BAK: ", data + "/FAREAS.BAK: missing"},
+        {"current directory: ", workDir},
+        {"FAREAS.DAX: ", workDir + "/FAREAS.DAX: missing (the start makes it)"},
+        {"FAREAS.DAX.prev: ", workDir + "/FAREAS.DAX.prev: missing"},
+        {"drive C: ", root},
+        {"drive D: ", "/mnt/cd"},
+    };
+    for (const auto& [label, start] : want) {
+        const std::string line = LineOf(r.out, label);
+        EXPECT_EQ(line.rfind(label + start, 0), 0u) << "want: " << label << start << "\ngot: " << line;
+    }
+    EXPECT_EQ(LinesStartingWith(r.out, "drive ").size(), 2u) << r.out;
+
+    // The index where no new file can go beside it is rewritten in place;
+    // a work copy like the board's holds nothing of its own, one with an
+    // area more holds edits.
+    fileFaults.noTempDir = data;
+    fs::copy_file(Dat(*this), work / "FAREAS.DAX");
+    std::string out = Run({"paths"}).out;
+    EXPECT_NE(LineOf(out, "FAREAS.IDX: ").find("; written back in place"), std::string::npos) << out;
+    EXPECT_NE(LineOf(out, "FAREAS.DAX: ").find("from an earlier session, 8 areas, nothing of its own"),
+              std::string::npos) << out;
+    AppendBytes(work / "FAREAS.DAX", std::string(kAreaRecordSize, 'x'));
+    out = Run({"paths"}).out;
+    EXPECT_NE(LineOf(out, "FAREAS.DAX: ").find("9 areas, holds edits not written back"), std::string::npos) << out;
+}
+
+// Every place the search tries, once each, in the order start-up tries
+// them, and the one it uses.
+TEST_F(CliTest, PathsShowTheConfigurationSearch) {
+    WriteTheBoard();
+    const fs::path other = scratch.path / "other";
+    fs::create_directories(other);
+    const fs::path otherConfig = other / "CONFIG.VP";
+    fs::copy_file(board.configDir / "CONFIG.VP", otherConfig);
+    const std::string cwdConfig = (work / "CONFIG.VP").string();
+    const std::string bbsConfig = (board.configDir / "CONFIG.VP").string();
+    const std::string missing = (scratch.path / "none").string();
+    struct Case {
+        const char* name;
+        std::string bbs, vp, path;
+        bool inWork;                    // a CONFIG.VP in the work directory
+        std::vector<std::string> seen;  // the search lines after "CONFIG.VP searched "
+        std::string used;
+    };
+    const Case cases[] = {
+        {"VP wins over BBS", other.string(), board.configDir.string(), "", false,
+         {"(BBS): " + cwdConfig + ": not there", "(BBS): " + otherConfig.string() + ": found",
+          "(VP): " + bbsConfig + ": found"},
+         bbsConfig},
+        {"BBS alone, after an entry that holds none", missing + ":" + board.configDir.string(), missing, "", false,
+         {"(BBS): " + cwdConfig + ": not there", "(BBS): " + missing + "/CONFIG.VP: not there",
+          "(BBS): " + bbsConfig + ": found"},
+         bbsConfig},
+        {"the current directory first", "", other.string(), "", true,
+         {"(BBS): " + cwdConfig + ": found", "(VP): " + cwdConfig + ": found"}, cwdConfig},
+        {"PATH, through a relative entry", "", "", "../other", false,
+         {"(BBS): " + cwdConfig + ": not there", "(PATH): " + otherConfig.string() + ": found"},
+         otherConfig.string()},
+        {"nowhere", missing, "", missing, false,
+         {"(BBS): " + cwdConfig + ": not there", "(BBS): " + missing + "/CONFIG.VP: not there"}, "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv bbsVar{"BBS", c.bbs}, vpVar{"VP", c.vp}, pathVar{"PATH", c.path};
+        fs::remove(work / "CONFIG.VP");
+        if (c.inWork) fs::copy_file(otherConfig, work / "CONFIG.VP");
+        const CliRun r = Run({"paths"});
+        std::vector<std::string> seen;
+        for (const std::string& line : LinesStartingWith(r.out, "CONFIG.VP searched ")) {
+            seen.push_back(line.substr(std::string("CONFIG.VP searched ").size()));
+        }
+        EXPECT_EQ(seen, c.seen) << r.out;
+        EXPECT_EQ(LineOf(r.out, "CONFIG.VP used: "), "CONFIG.VP used: " + c.used);
+        EXPECT_EQ(r.code, c.used == "none" ? 250 : 0) << r.err;
+    }
+    fs::remove(work / "CONFIG.VP");
+}
+
+// Each failure gives the code that a start on the same board ends with,
+// told on standard error, while the lines are all still written.
+TEST_F(CliTest, PathsExitAsTheStartWould) {
+    struct Case {
+        const char* name;
+        std::function<void(CliTest&)> spoil;
+        int code;
+        std::string errPart;
+    };
+    const auto dataName = [](CliTest& t, const char* name) { return t.board.dataPath + name; };
+    const Case cases[] = {
+        {"a sound board", [](CliTest&) {}, 0, ""},
+        {"no CONFIG.VP", [](CliTest& t) { fs::remove(t.board.configDir / "CONFIG.VP"); }, 250, "CONFIG.VP: not found"},
+        {"short CONFIG.VP", [](CliTest& t) { fs::resize_file(t.board.configDir / "CONFIG.VP", 7075); }, 100,
+         "7075 bytes"},
+        {"no FAREAS.DAT", [](CliTest& t) { fs::remove(Dat(t)); }, 201, "FAREAS.DAT: No such file or directory"},
+        {"FAREAS.DAT read-only",
+         [&](CliTest& t) { fileFaults.refuseOpen = dataName(t, "FAREAS.DAT"); }, 201,
+         "FAREAS.DAT: Permission denied"},
+        {"FAREAS.DAT a directory",
+         [](CliTest& t) {
+             fs::remove(Dat(t));
+             fs::create_directory(Dat(t));
+         },
+         201, "FAREAS.DAT"},
+        {"data path on an unmapped drive",
+         [](CliTest& t) {
+             t.board.dataPath = "Q:\\DATA\\";
+             WriteBoard(t.board);
+         },
+         201, "Q:\\DATA\\FAREAS.DAT: drive Q is not mapped"},
+        {"more areas than the tags hold",
+         [](CliTest& t) {
+             t.board.areas.assign(kMaxAreas + 1, t.board.areas[0]);
+             WriteBoard(t.board);
+         },
+         205, "32001 areas, more than 32000"},
+        {"board locked by a session", [](CliTest&) {}, 206, "FAREAS.DAT: in use by another DAXOR session"},
+        {"FAREAS.DAX a link",
+         [](CliTest& t) { fs::create_symlink(t.scratch.path / "elsewhere", t.work / "FAREAS.DAX"); }, 202,
+         "FAREAS.DAX: Is a symbolic link"},
+        {"FAREAS.DAX with a second name",
+         [](CliTest& t) {
+             std::ofstream(t.work / "FAREAS.DAX") << "x";
+             fs::create_hard_link(t.work / "FAREAS.DAX", t.scratch.path / "second");
+         },
+         202, "FAREAS.DAX: Has 2 names"},
+        {"FAREAS.DAX cannot be made", [](CliTest&) { fileFaults.refuseOpen = "FAREAS.DAX"; }, 202,
+         "FAREAS.DAX: Permission denied"},
+        {"edits to keep, no room for FAREAS.DAX.prev",
+         [](CliTest& t) {
+             std::ofstream(t.work / "FAREAS.DAX") << std::string(kAreaRecordSize, 'e');
+             fileFaults.noTempDir = t.work.string();
+         },
+         202, "FAREAS.DAX.prev: Permission denied"},
+        {"no FAREAS.IDX and no new file beside it",
+         [](CliTest& t) {
+             fs::remove(Idx(t));
+             fileFaults.noTempDir = t.board.dataDir.string();
+         },
+         204, "FAREAS.IDX"},
+        {"FAREAS.IDX a directory",
+         [](CliTest& t) {
+             fs::remove(Idx(t));
+             fs::create_directory(Idx(t));
+         },
+         204, "FAREAS.IDX: Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(work);
+        fs::create_directories(work);
+        fs::remove_all(board.dataDir);
+        board = SmallBoard(scratch.path, 8);
+        WriteTheBoard();
+        fs::remove(scratch.path / "second");
+        c.spoil(*this);
+        int held = -1;
+        if (c.code == 206) {
+            held = open(Dat(*this).c_str(), O_RDONLY);
+            ASSERT_EQ(flock(held, LOCK_EX), 0);
+        }
+        const CliRun r = Run({"paths"});
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_NE(LineOf(r.out, "CONFIG.VP used: "), "");
+        EXPECT_NE(LineOf(r.out, "FAREAS.DAX: "), "") << r.out;
+        if (c.errPart.empty()) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_EQ(r.err.rfind("daxor: ", 0), 0u) << r.err;
+            EXPECT_NE(r.err.find(c.errPart), std::string::npos) << r.err;
+            EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+        }
+        // The start itself, on the same board: a key for the error box, or
+        // Esc and No for a session that did open.
+        const RunResult start = RunProgramWith(work, Typed({key::Esc, key::LowerN}));
+        EXPECT_EQ(start.exitCode, c.code) << start.failure;
+        if (held >= 0) close(held);
+        fileFaults = FileFaults{};
+    }
 }
 
 // ---- the real binary ----
@@ -470,6 +691,7 @@ TEST_F(CliTest, BinaryTouchesNothing) {
         {{"--help"}, 0, false, true},
         {{"--version"}, 0, false, true},
         {{"--frob"}, kBadArguments, true, false},
+        {{"paths"}, 0, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -486,6 +708,29 @@ TEST_F(CliTest, BinaryTouchesNothing) {
         EXPECT_TRUE(Snapshot(scratch.path) == before) << "a file of the board or the work directory changed";
     }
     EXPECT_TRUE(fs::is_empty(work));
+}
+
+// paths reads the work copy of an earlier session and looks at every file
+// beside it, and leaves them all as they were, found or not.
+TEST_F(CliTest, BinaryPathsTouchNothing) {
+    WriteTheBoard();
+    std::ofstream(work / "FAREAS.DAX", std::ios::binary) << std::string(kAreaRecordSize * 2, 'e');
+    std::ofstream(work / "FAREAS.DAX.prev", std::ios::binary) << std::string(kAreaRecordSize, 'p');
+    const auto past = fs::file_time_type::clock::now() - std::chrono::seconds(5);
+    for (const auto& e : fs::recursive_directory_iterator(scratch.path)) fs::last_write_time(e.path(), past);
+    const auto before = Snapshot(scratch.path);
+    ScratchDir outputs;
+    CliRun r = RunBinary(work, outputs.path, {"paths"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, Run({"paths"}).out);
+    EXPECT_NE(r.out.find("holds edits not written back"), std::string::npos) << r.out;
+    EXPECT_TRUE(Snapshot(scratch.path) == before) << "a file of the board or the work directory changed";
+    {
+        ScopedEnv nowhere{"VP", ""};
+        r = RunBinary(work, outputs.path, {"paths"});
+    }
+    EXPECT_EQ(r.code, 250) << r.err;
+    EXPECT_TRUE(Snapshot(scratch.path) == before) << "a file of the board or the work directory changed";
 }
 
 }  // namespace

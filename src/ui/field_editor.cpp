@@ -186,7 +186,9 @@ void RunField(Field& f) {
     textAttr = spec.editAttr;
     WriteFill(f, spec.maxLength);
     GotoXY(spec.col, spec.row);
-    FlushKeys();  // what was typed before the field opened is not meant for it
+    // No key is discarded, here or anywhere in the field: over a link or
+    // from a quick typist keys come in bursts, and what arrived with the key
+    // that opened the field, or with an arrow key, was typed for it.
     textAttr = spec.initialAttr;
     f.dest = f.initial;
     for (char c : f.dest) WriteChar(Shown(f, c));
@@ -214,7 +216,6 @@ void RunField(Field& f) {
                 }
                 LeaveFirstKey(f);
                 done = HandleExtendedKey(f, scan);
-                FlushKeys();
                 break;
             }
             case CharOf(key::Backspace): Backspace(f); break;
@@ -235,7 +236,8 @@ void RunField(Field& f) {
             default: Type(f, static_cast<char>(ch)); break;
         }
     }
-    FlushKeys();
+    // The keys after the exit key belong to what comes next, a slot or the
+    // browser, which take them in order.
     SetCursorShape(1);
 }
 

@@ -42,6 +42,8 @@ struct FieldSpec {
 
 // Runs the field until it is left: dest then holds the text (initial again
 // after Esc) and EditExit the key. dest and initial may be one variable.
+// Every key is taken in the order it came: keys waiting when the field
+// opens are typed into it, and those after the exit key stay for the caller.
 void EditField(std::string& dest, std::string initial, const FieldSpec& field);
 
 // The same, with the text's colours shown live from (previewCol, previewRow).

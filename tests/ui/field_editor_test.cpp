@@ -190,13 +190,45 @@ TEST_F(FieldEditorScreen, MaskedFieldsShowBlankCells) {
     EXPECT_EQ(CellChar(kRow, kCol + 2), kFill);
 }
 
-TEST_F(FieldEditorScreen, TypeAheadBeforeTheFieldIsDiscarded) {
-    // 'q' arrives with the first read of something else; the field flushes it.
-    StartHeadlessBackend({{Ch('a'), Ch('q')}, {key::Enter}});
-    EXPECT_EQ(ReadKeyCode(), Ch('a'));
-    std::string dest;
-    EditField(dest, "AB", At(6));
-    EXPECT_EQ(dest, "AB");
+// Keys that arrive together, in one batch: the field takes each one in
+// order, whether it waited before the field opened or came after an arrow
+// key, and leaves those after its exit key for the caller.
+TEST_F(FieldEditorScreen, KeysThatArriveTogetherAreAllTaken) {
+    struct BurstCase {
+        const char* name;
+        int readBefore;               // keys of the batch read before the field opens
+        std::vector<uint16_t> batch;  // everything arrives at once
+        std::string dest;
+        int exit;
+        int left;                     // keys at the end of the batch the field must not take
+    };
+    const BurstCase cases[] = {
+        {"WaitingWhenTheFieldOpens", 1, {Ch('x'), Ch('q'), Ch('r'), key::Enter}, "qr", 13, 0},
+        {"AfterArrowKeys", 0, {key::Left, key::Left, Ch('z'), key::End, Ch('!'), key::Enter}, "AzBC!", 13, 0},
+        {"AfterDelAndIns", 0, {key::Home, key::Del, key::Ins, Ch('y'), key::Enter}, "yC", 13, 0},
+        {"AfterTheExitKey", 0, {Ch('a'), key::Down, Ch('b'), key::Up}, "a", 80, 2},
+        {"AfterEsc", 0, {Ch('a'), key::Esc, key::F10}, "ABC", 27, 1},
+    };
+    for (const BurstCase& c : cases) {
+        StartHeadlessBackend({c.batch});
+        for (int i = 0; i < c.readBefore; ++i) EXPECT_EQ(ReadKeyCode(), c.batch[static_cast<size_t>(i)]) << c.name;
+        std::string dest;
+        try {
+            EditField(dest, "ABC", At(8));
+        } catch (const KeyScriptExhausted&) {
+            ADD_FAILURE() << c.name << ": the field waited for keys it had been given";
+            StopHeadlessBackend();
+            continue;
+        }
+        EXPECT_EQ(dest, c.dest) << c.name;
+        EXPECT_EQ(EditExit, c.exit) << c.name;
+        for (size_t i = c.batch.size() - static_cast<size_t>(c.left); i < c.batch.size(); ++i) {
+            ASSERT_TRUE(KeyPressed()) << c.name;
+            EXPECT_EQ(ReadKeyCode(), c.batch[i]) << c.name;
+        }
+        EXPECT_FALSE(KeyPressed()) << c.name;
+        StopHeadlessBackend();
+    }
 }
 
 struct PasteCase {

@@ -1,6 +1,9 @@
 #include "board/sample_board.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <stdexcept>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -93,7 +96,8 @@ void WriteBoard(const BoardSpec& spec) {
     }
 }
 
-BoardSpec SampleBoard(const fs::path& root) {
+BoardSpec SampleBoard(const fs::path& root, int areas) {
+    if (areas < 1 || areas > kMaxBoardAreas) throw std::invalid_argument("a board holds 1 to 32000 areas");
     BoardSpec spec;
     spec.root = root;
     spec.dataPath = "C:\\BBS\\DATA\\";
@@ -127,6 +131,7 @@ BoardSpec SampleBoard(const fs::path& root) {
         {"`0ECD-ROM: Simtel collection", "SIMTEL"}, {"`0ECD-ROM: Garbo archive", "GARBO"},
         {"Local files", "LOCAL"},                  {"Net mail archives", "NETMAIL"},
     };
+    static_assert(std::size(samples) == kSampleAreas);
     int n = 0;
     for (const auto& s : samples) spec.areas.push_back(MakeArea(n++, s.description, s.fileName));
 
@@ -142,6 +147,14 @@ BoardSpec SampleBoard(const fs::path& root) {
         spec.areas[cd].areaFlags |= CdRom;
         Assign(spec.areas[cd].cdLabel, cd == 32 ? "SIMTEL9603" : "GARBO96");
         Assign(spec.areas[cd].filesPath, cd == 32 ? "D:\\SIMTEL\\" : "D:\\GARBO\\");
+    }
+    spec.areas.resize(static_cast<size_t>(std::min(areas, kSampleAreas)));
+    // Every fifth description coloured, as on a board that uses the codes
+    // here and there; "FA" and the number keep the names unique within the
+    // eight characters a name has.
+    for (n = kSampleAreas; n < areas; ++n) {
+        const std::string text = "File area " + std::to_string(n);
+        spec.areas.push_back(MakeArea(n, n % 5 == 0 ? "`0B" + text : text, "FA" + std::to_string(n)));
     }
     return spec;
 }

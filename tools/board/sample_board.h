@@ -31,6 +31,15 @@ void WriteBoard(const BoardSpec& spec);
 
 std::vector<uint8_t> IndexBytes(const std::vector<AreaRecord>& areas);
 
+// The areas of the bundled sample board, each with something of its own to
+// show (colour codes, host bits, CD-ROM labels, areas without a name).
+constexpr int kSampleAreas = 36;
+// The most areas a board can hold: one tag bit each.
+constexpr int kMaxBoardAreas = 32000;
+
 // The sample board under root: CONFIG.VP in root/bbs, DOS-style paths on
-// drive C: (which the environment maps to root), a few dozen areas.
-BoardSpec SampleBoard(const std::filesystem::path& root);
+// drive C: (which the environment maps to root). With areas other than
+// kSampleAreas (1..kMaxBoardAreas) it holds as many: the first of the
+// bundled ones, then plain areas with names of their own, so that the
+// program can be tried at the scale of a large board.
+BoardSpec SampleBoard(const std::filesystem::path& root, int areas = kSampleAreas);

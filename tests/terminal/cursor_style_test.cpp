@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "board/sample_board.h"
+#include "support/pty_spawn.h"
 #include "support/scratch_dir.h"
 
 namespace fs = std::filesystem;
@@ -45,33 +46,9 @@ struct Session {
     int status = -1;
 
     Session(const std::string& binary, const fs::path& dir, const std::vector<std::string>& env) {
-        winsize ws{};
-        ws.ws_row = 25;
-        ws.ws_col = 80;
-        int slave = -1;
-        if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) {
-            ADD_FAILURE() << "openpty: " << std::strerror(errno);
-            return;
-        }
-        std::vector<char*> envp;
-        for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        const std::string cwd = dir.string();
-        pid = fork();
-        if (pid == 0) {
-            setsid();
-            ioctl(slave, TIOCSCTTY, 0);
-            dup2(slave, 0);
-            dup2(slave, 1);
-            dup2(slave, 2);
-            if (slave > 2) close(slave);
-            close(master);
-            if (chdir(cwd.c_str()) != 0) _exit(126);
-            char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
-            execve(binary.c_str(), argv, envp.data());
-            _exit(127);
-        }
-        close(slave);
+        const PtyChild child = SpawnOnPty(binary, dir, env, 25, 80);
+        master = child.master;
+        pid = child.pid;
     }
     ~Session() {
         if (pid > 0) {

@@ -24,6 +24,7 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/term_output.h"
+#include "support/pty_spawn.h"
 #include "support/program_runner.h"
 #include "ui/dialogs.h"
 #include "ui/window_stack.h"
@@ -446,33 +447,9 @@ struct PtyProgram {
 
     PtyProgram(const std::string& binary, const fs::path& workDir, const std::vector<std::string>& env, int rows)
         : emu(rows, kScreenCols) {
-        winsize ws{};
-        ws.ws_row = static_cast<unsigned short>(rows);
-        ws.ws_col = kScreenCols;
-        int slave = -1;
-        if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) {
-            ADD_FAILURE() << "openpty: " << std::strerror(errno);
-            return;
-        }
-        std::vector<char*> envp;
-        for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        const std::string dir = workDir.string();
-        pid = fork();
-        if (pid == 0) {
-            setsid();
-            ioctl(slave, TIOCSCTTY, 0);
-            dup2(slave, 0);
-            dup2(slave, 1);
-            dup2(slave, 2);
-            if (slave > 2) close(slave);
-            close(master);
-            if (chdir(dir.c_str()) != 0) _exit(126);
-            char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
-            execve(binary.c_str(), argv, envp.data());
-            _exit(127);
-        }
-        close(slave);
+        const PtyChild child = SpawnOnPty(binary, workDir, env, rows, kScreenCols);
+        master = child.master;
+        pid = child.pid;
         emu.replyFd = master;
     }
 

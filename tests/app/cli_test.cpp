@@ -198,7 +198,7 @@ TEST_F(CliTest, EmptyBoardListsNoArea) {
 // One problem per board; check finds that one, on one line, and nothing else.
 struct Problem {
     const char* name;
-    std::function<void(CliTest&)> before;  // changes the spec before it is written
+    std::function<void(CliTest&)> before;  // changes the board before it is written
     std::function<void(CliTest&)> after;   // changes the files after
     std::vector<std::string> fragments;    // all on the one line reported
 };

@@ -409,11 +409,20 @@ bool OpenForReading(DataFile& f, std::string_view boardPath) { return OpenRegula
 
 bool CreateEmpty(DataFile& f, std::string_view boardPath) { return OpenRegular(f, boardPath, O_RDWR, O_CREAT | O_TRUNC); }
 
-size_t ReadBytes(DataFile& f, void* buf, size_t n) {
+namespace {
+
+// kAtCurrent: the transfer goes from the file's position and moves it
+// (read/write); any other value: from that offset, leaving the position
+// alone (pread/pwrite).
+constexpr int64_t kAtCurrent = -1;
+
+size_t ReadFully(DataFile& f, void* buf, size_t n, int64_t pos) {
     auto* p = static_cast<char*>(buf);
     size_t done = 0;
     while (done < n) {
-        const ssize_t r = read(f.fd, p + done, n - done);
+        const ssize_t r = pos == kAtCurrent
+                              ? read(f.fd, p + done, n - done)
+                              : pread(f.fd, p + done, n - done, static_cast<off_t>(pos + static_cast<int64_t>(done)));
         if (r > 0) {
             done += static_cast<size_t>(r);
         } else if (r == 0) {
@@ -425,13 +434,17 @@ size_t ReadBytes(DataFile& f, void* buf, size_t n) {
     return done;
 }
 
-size_t WriteBytes(DataFile& f, const void* buf, size_t n) {
+// However large, one transfer is one write for the fault seam.
+size_t WriteFully(DataFile& f, const void* buf, size_t n, int64_t pos) {
     if (FaultStopsWrite()) IoFailure(EIO, f.name);
     const auto* p = static_cast<const char*>(buf);
     const size_t allowed = FaultWriteAllowance(f.name, n);
     size_t done = 0;
     while (done < allowed) {
-        const ssize_t r = write(f.fd, p + done, allowed - done);
+        const ssize_t r =
+            pos == kAtCurrent
+                ? write(f.fd, p + done, allowed - done)
+                : pwrite(f.fd, p + done, allowed - done, static_cast<off_t>(pos + static_cast<int64_t>(done)));
         if (r > 0) {
             done += static_cast<size_t>(r);
         } else if (r == 0 || IsFullDisk(errno)) {
@@ -445,41 +458,15 @@ size_t WriteBytes(DataFile& f, const void* buf, size_t n) {
     return done;
 }
 
-size_t ReadBytesAt(DataFile& f, void* buf, size_t n, int64_t pos) {
-    auto* p = static_cast<char*>(buf);
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t r = pread(f.fd, p + done, n - done, static_cast<off_t>(pos + static_cast<int64_t>(done)));
-        if (r > 0) {
-            done += static_cast<size_t>(r);
-        } else if (r == 0) {
-            break;
-        } else if (errno != EINTR) {
-            IoFailure(errno, f.name);
-        }
-    }
-    return done;
-}
+}  // namespace
 
-size_t WriteBytesAt(DataFile& f, const void* buf, size_t n, int64_t pos) {
-    if (FaultStopsWrite()) IoFailure(EIO, f.name);
-    const auto* p = static_cast<const char*>(buf);
-    const size_t allowed = FaultWriteAllowance(f.name, n);
-    size_t done = 0;
-    while (done < allowed) {
-        const ssize_t r = pwrite(f.fd, p + done, allowed - done, static_cast<off_t>(pos + static_cast<int64_t>(done)));
-        if (r > 0) {
-            done += static_cast<size_t>(r);
-        } else if (r == 0 || IsFullDisk(errno)) {
-            break;
-        } else if (errno != EINTR) {
-            IoFailure(errno, f.name);
-        }
-    }
-    FaultNoteWritten(done);
-    if (done < n) f.shortWrite = true;
-    return done;
-}
+size_t ReadBytes(DataFile& f, void* buf, size_t n) { return ReadFully(f, buf, n, kAtCurrent); }
+
+size_t WriteBytes(DataFile& f, const void* buf, size_t n) { return WriteFully(f, buf, n, kAtCurrent); }
+
+size_t ReadBytesAt(DataFile& f, void* buf, size_t n, int64_t pos) { return ReadFully(f, buf, n, pos); }
+
+size_t WriteBytesAt(DataFile& f, const void* buf, size_t n, int64_t pos) { return WriteFully(f, buf, n, pos); }
 
 int64_t FileSizeBytes(DataFile& f) {
     struct stat st;

@@ -42,25 +42,8 @@ Entries EntriesOf(const std::vector<uint8_t>& bytes) {
     return out;
 }
 
-class AreaIndex : public BoardTest {
+class AreaIndex : public BoardSessionTest {
 protected:
-    CwdGuard cwd;
-    void SetUp() override {
-        BoardTest::SetUp();
-        WriteTheBoard();  // with the index of its own eight areas, to be replaced
-        const auto config = ConfigBytes(board.dataPath, board.defaultAreaPath);
-        std::memcpy(&configRecord, config.data(), sizeof configRecord);
-        fs::current_path(work);
-        StartHeadlessBackend({});
-        InitScreen();
-    }
-    void TearDown() override {
-        if (AreaFile.fd >= 0) CloseAreaFile();
-        EmptyWindowStack();
-        StopHeadlessBackend();
-        BoardTest::TearDown();
-    }
-
     // Rebuilds the index from a work copy whose areas have these file names.
     std::vector<uint8_t> IndexOf(const std::vector<std::string>& fileNames) {
         std::vector<AreaRecord> areas;

@@ -365,25 +365,7 @@ TEST_F(WriteBackScreen, EachCommitFollowsTheFrameOfItsFinishedBar) {
 // Whatever the name FAREAS.DAX stands for by the end, the board gets the
 // records the session has open: another program (or a second session) may
 // have put a different file under that name.
-class OpenWorkCopy : public BoardTest {
-protected:
-    CwdGuard cwd;
-    void SetUp() override {
-        BoardTest::SetUp();
-        WriteTheBoard();
-        const auto config = ConfigBytes(board.dataPath, board.defaultAreaPath);
-        std::memcpy(&configRecord, config.data(), sizeof configRecord);
-        fs::current_path(work);
-        StartHeadlessBackend({});
-        InitScreen();
-    }
-    void TearDown() override {
-        if (AreaFile.fd >= 0) CloseAreaFile();
-        EmptyWindowStack();
-        StopHeadlessBackend();
-        BoardTest::TearDown();
-    }
-};
+class OpenWorkCopy : public BoardSessionTest {};
 
 TEST_F(OpenWorkCopy, CopyBackAndIndexReadTheOpenFile) {
     // The session's work copy: the board's areas in reverse order.

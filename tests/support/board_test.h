@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
+#include "data/area_file.h"
+#include "data/board_config.h"
 #include "platform/file_faults.h"
 #include "platform/files.h"
 #include "support/program_runner.h"
+#include "ui/screen_primitives.h"
+#include "ui/window_stack.h"
 
 class BoardTest : public ::testing::Test {
 protected:
@@ -31,5 +36,28 @@ protected:
     void WriteTheBoard() {
         WriteBoard(board);
         setenv("VP", board.configDir.c_str(), 1);
+    }
+};
+
+// The board written and its configuration read, the working directory the
+// work directory, and the headless screen up: for tests that call the data
+// functions of a session directly instead of running the whole program.
+class BoardSessionTest : public BoardTest {
+protected:
+    CwdGuard cwd;
+    void SetUp() override {
+        BoardTest::SetUp();
+        WriteTheBoard();
+        const auto config = ConfigBytes(board.dataPath, board.defaultAreaPath);
+        std::memcpy(&configRecord, config.data(), sizeof configRecord);
+        std::filesystem::current_path(work);
+        StartHeadlessBackend({});
+        InitScreen();
+    }
+    void TearDown() override {
+        if (AreaFile.fd >= 0) CloseAreaFile();
+        EmptyWindowStack();
+        StopHeadlessBackend();
+        BoardTest::TearDown();
     }
 };

@@ -6,6 +6,38 @@
 #include "data/area_file.h"
 #include "data/tag_set.h"
 
+namespace {
+
+int64_t RecordBytes(int32_t records) { return static_cast<int64_t>(records) * static_cast<int64_t>(kAreaRecordSize); }
+
+// Writes the records of block, which belong at record to, so that a stop at
+// any moment loses none of the records they overwrite, which move up by
+// shift records. A kill stops a write only between two pages of the file,
+// the lower pages already new and the higher still old; so a write whose
+// destination reaches no further up than the source it overwrites would
+// still need, or that lies within one page, is whole or absent for the
+// records it replaces. Written from the top down in such pieces, every
+// piece overwrites only records that already stand in their new places
+// above it (or inside the piece itself), and at most the one record the
+// stop cuts through is torn: a mix of two records intact elsewhere.
+void WriteMovedUp(const AreaRecord* block, int32_t count, int32_t to, int32_t shift) {
+    const int64_t start = RecordBytes(to);
+    const int64_t end = start + RecordBytes(count);
+    if (RecordBytes(shift) >= end - start) {
+        // The run lands wholly on records already moved (or beyond them).
+        WriteAreaBytesAt(start, block, end - start);
+        return;
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(block);
+    for (int64_t pieceEnd = end; pieceEnd > start;) {
+        const int64_t pieceStart = std::max(start, (pieceEnd - 1) / kFilePageBytes * kFilePageBytes);
+        WriteAreaBytesAt(pieceStart, bytes + (pieceStart - start), pieceEnd - pieceStart);
+        pieceEnd = pieceStart;
+    }
+}
+
+}  // namespace
+
 void MoveAreas(int32_t from, int32_t count, int32_t to, const std::function<void(int32_t moved)>& afterBlock) {
     if (count <= 0 || from == to) return;
     // Every record of it is read before it is written: no need to clear it.
@@ -23,10 +55,16 @@ void MoveAreas(int32_t from, int32_t count, int32_t to, const std::function<void
             beyond -= n;
         }
         // Moving up, the highest records go first and each block lands only
-        // on records already moved or just read; moving down, the mirror.
+        // on records already moved or just read; moving down, the mirror,
+        // where the system's own order of a write (from its low end up)
+        // already overwrites only records moved before.
         const int32_t offset = up ? count - moved - n : moved;
         ReadAreasAt(from + offset, block.get(), n);
-        WriteAreasAt(to + offset, block.get(), n);
+        if (up) {
+            WriteMovedUp(block.get(), n, to + offset, to - from);
+        } else {
+            WriteAreasAt(to + offset, block.get(), n);
+        }
         // The bits follow in the same order, for the same reason.
         if (up) {
             for (int32_t i = n - 1; i >= 0; --i) CarryTag(from + offset + i, to + offset + i);

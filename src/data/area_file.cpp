@@ -50,3 +50,8 @@ void WriteAreasAt(int32_t n, const AreaRecord* recs, int32_t count) {
     const size_t bytes = static_cast<size_t>(count) * kAreaRecordSize;
     if (WriteBytesAt(AreaFile, recs, bytes, AreaOffset(n)) != bytes) IoFailure(101, AreaFile.name);
 }
+
+void WriteAreaBytesAt(int64_t pos, const void* data, int64_t bytes) {
+    const auto n = static_cast<size_t>(bytes);
+    if (WriteBytesAt(AreaFile, data, n, pos) != n) IoFailure(101, AreaFile.name);
+}

@@ -37,3 +37,7 @@ void WriteAreaAt(int32_t n, const AreaRecord& rec);
 // a single record.
 void ReadAreasAt(int32_t n, AreaRecord* recs, int32_t count);
 void WriteAreasAt(int32_t n, const AreaRecord* recs, int32_t count);
+
+// bytes bytes of records at byte offset pos, a piece of a block that need
+// not begin or end at a record: for writes cut to the file's pages.
+void WriteAreaBytesAt(int64_t pos, const void* data, int64_t bytes);

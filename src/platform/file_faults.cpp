@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/files.h"
+
 FileFaults fileFaults;
 
 bool FaultRefusesOpen(std::string_view boardPath) {
@@ -15,6 +17,16 @@ bool FaultStopsWrite() {
     if (fileFaults.writesBeforeStop == 0) return true;
     if (fileFaults.writesBeforeStop > 0) --fileFaults.writesBeforeStop;
     return false;
+}
+
+size_t FaultBytesBeforeStop(int64_t pos, size_t n) {
+    if (fileFaults.cutAtPageBoundary < 0) return 0;
+    const int64_t end = pos + static_cast<int64_t>(n);
+    const int64_t first = (pos / kFilePageBytes + 1) * kFilePageBytes;
+    if (first >= end) return n;
+    const int64_t last = (end - 1) / kFilePageBytes * kFilePageBytes;
+    const int64_t cut = std::min(last, first + fileFaults.cutAtPageBoundary * kFilePageBytes);
+    return static_cast<size_t>(cut - pos);
 }
 
 namespace {
@@ -61,6 +73,7 @@ bool FaultRefusesHardLinks() { return fileFaults.noHardLinks; }
 
 bool FaultRefusesOpen(std::string_view) { return false; }
 bool FaultStopsWrite() { return false; }
+size_t FaultBytesBeforeStop(int64_t, size_t) { return 0; }
 bool FaultRefusesWriteCheck(std::string_view) { return false; }
 size_t FaultWriteAllowance(std::string_view, size_t n) { return n; }
 void FaultNoteWritten(size_t) {}

@@ -14,9 +14,12 @@
 // Opening boardPath fails as on a read-only file (the caller sets EACCES).
 bool FaultRefusesOpen(std::string_view boardPath);
 
-// The program is to stop dead before this write, as if killed; when not,
-// the write is counted.
+// The program is to stop dead at this write, as if killed; when not, the
+// write is counted. FaultBytesBeforeStop then tells how many of the n bytes
+// to be written at byte offset pos land first: a kill stops a write between
+// two pages of the file, not only between two writes.
 bool FaultStopsWrite();
+size_t FaultBytesBeforeStop(int64_t pos, size_t n);
 
 // How many of n bytes a write to the file fileName (a board path or the
 // system's name) may put on the disk; the rest goes short as on a full one.
@@ -59,6 +62,11 @@ struct FileFaults {
     // dead, as if killed: the next one ends it as an I/O failure without
     // writing anything. -1: never.
     int64_t writesBeforeStop = -1;
+    // Where that write stops: -1 before its first byte; k >= 0 at the k-th
+    // page boundary (kFilePageBytes) inside it, counted from its start, or
+    // at the last one when it crosses fewer; one that crosses none is
+    // written whole.
+    int cutAtPageBoundary = -1;
     // A directory (as the system names it, compared by identity) in which
     // no temporary file can be created, as in one the user may not write:
     // creating one fails with EACCES.

@@ -436,8 +436,13 @@ size_t ReadFully(DataFile& f, void* buf, size_t n, int64_t pos) {
 
 // However large, one transfer is one write for the fault seam.
 size_t WriteFully(DataFile& f, const void* buf, size_t n, int64_t pos) {
-    if (FaultStopsWrite()) IoFailure(EIO, f.name);
     const auto* p = static_cast<const char*>(buf);
+    if (FaultStopsWrite()) {
+        const int64_t at = pos == kAtCurrent ? lseek(f.fd, 0, SEEK_CUR) : pos;
+        const size_t landed = FaultBytesBeforeStop(at, n);
+        if (landed > 0 && pwrite(f.fd, p, landed, static_cast<off_t>(at)) < 0) IoFailure(errno, f.name);
+        IoFailure(EIO, f.name);
+    }
     const size_t allowed = FaultWriteAllowance(f.name, n);
     size_t done = 0;
     while (done < allowed) {

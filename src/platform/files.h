@@ -56,6 +56,10 @@ size_t WriteBytes(DataFile& f, const void* buf, size_t n);
 // records is one transfer, and a write of any size is one write for the
 // fault seam (stopped before it or made whole, short only as on a full disk).
 size_t ReadBytesAt(DataFile& f, void* buf, size_t n, int64_t pos);
+// A kill stops a buffered write only between two pages of the file, which
+// are this size or a multiple of it: a write within one such page lands
+// whole or not at all (a power cut is another matter).
+inline constexpr int64_t kFilePageBytes = 4096;
 size_t WriteBytesAt(DataFile& f, const void* buf, size_t n, int64_t pos);
 
 int64_t FileSizeBytes(DataFile& f);

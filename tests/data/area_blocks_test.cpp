@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <string>
 
 #include "ops/delete_areas.h"
 #include "ops/insert_area.h"
@@ -30,6 +32,7 @@ protected:
         for (int32_t i = 0; i < count; ++i)
             if (i % 7 == 0 || (i >= kBlock - 2 && i <= kBlock + 1)) SetTag(i);
     }
+    static std::string RecordKey(const AreaRecord& r) { return {reinterpret_cast<const char*>(&r), sizeof r}; }
     // Writes the operation makes, counted by the fault seam.
     int64_t CountWrites(const std::function<void()>& operation) {
         constexpr int64_t plenty = 1 << 30;
@@ -89,12 +92,20 @@ TEST_F(BlockMove, LandsAsAnOverlappingCopyWouldWithTheTags) {
             ASSERT_EQ(IsTagged(i), tags[static_cast<size_t>(i)]) << c.name << ": tag " << i;
 
         const bool moves = c.count > 0 && c.from != c.to;
-        // One write per block, and the blocks' progress adds up to the run.
-        // Records landing beyond the end come first, in blocks of their own.
+        // The progress adds up to the run, a block at a time; records
+        // landing beyond the end come first, in blocks of their own.
         const auto blocks = [](int32_t records) { return (records + kBlock - 1) / kBlock; };
         const int32_t growing = c.to > c.from ? std::clamp(c.to + c.count - c.records, 0, c.count) : 0;
-        EXPECT_EQ(writes, moves ? blocks(growing) + blocks(c.count - growing) : 0) << c.name;
-        EXPECT_EQ(reported.size(), static_cast<size_t>(writes)) << c.name;
+        const int32_t blockCount = moves ? blocks(growing) + blocks(c.count - growing) : 0;
+        EXPECT_EQ(reported.size(), static_cast<size_t>(blockCount)) << c.name;
+        // Moving down, one write per block; moving up onto its own source,
+        // a write per page of the file at most, beside one per block.
+        const int64_t pages = (static_cast<int64_t>(c.count) * kAreaRecordSize + kFilePageBytes - 1) / kFilePageBytes;
+        if (c.to < c.from || !moves) {
+            EXPECT_EQ(writes, blockCount) << c.name;
+        } else {
+            EXPECT_LE(writes, pages + blockCount) << c.name;
+        }
         for (size_t k = 0; k < reported.size(); ++k) {
             const int32_t before = k == 0 ? 0 : reported[k - 1];
             EXPECT_GT(reported[k], before) << c.name;
@@ -107,10 +118,12 @@ TEST_F(BlockMove, LandsAsAnOverlappingCopyWouldWithTheTags) {
     }
 }
 
-// Stopped dead after each write the operation makes, a work copy of a few
-// blocks still holds every area at least once and at most one of them
-// twice; a removed area may be gone.
-TEST_F(BlockMove, StoppedAfterAnyBlockNoAreaIsLost) {
+// Stopped dead at each write the operation makes, before it, at the first
+// or the last page boundary inside it (where a kill stops a write), a work
+// copy of a few blocks still holds every area intact at least once and at
+// most one slot that is no area of its own: a second copy, whole or torn.
+// A removed area may be gone, and a new area is one of the work copy's.
+TEST_F(BlockMove, StoppedAnywhereInAnyWriteNoAreaIsLost) {
     struct Case {
         const char* name;
         std::function<void()> operation;
@@ -126,33 +139,43 @@ TEST_F(BlockMove, StoppedAfterAnyBlockNoAreaIsLost) {
         {"move down across blocks", [n] { MoveArea(n - 2, 1); }, -1},
     };
     for (const Case& c : cases) {
-        for (int64_t writes = 0;; ++writes) {
-            MakeNumbered(n);
-            fileFaults.writesBeforeStop = writes;
-            bool stopped = false;
-            try {
-                c.operation();
-            } catch (const ProgramExit&) {
-                stopped = true;
-            }
-            fileFaults = FileFaults{};
-            EmptyWindowStack();
-            std::vector<int> seen(static_cast<size_t>(n), 0);
-            for (const auto& r : Records()) {
-                const std::string d = Text(r.description);
-                if (d != kNewAreaDescription) ++seen[static_cast<size_t>(std::stoi(d))];
-            }
-            int doubled = 0;
-            for (int32_t i = 0; i < n; ++i) {
-                if (i != c.removed) {
-                    EXPECT_GE(seen[static_cast<size_t>(i)], 1) << c.name << ": area " << i << " lost after " << writes;
+        for (const int cut : {-1, 0, 1 << 20}) {
+            for (int64_t writes = 0;; ++writes) {
+                MakeNumbered(n);
+                std::map<std::string, int32_t> areaOf;
+                for (int32_t i = 0; i < n; ++i) areaOf[RecordKey(original[static_cast<size_t>(i)])] = i;
+                fileFaults.writesBeforeStop = writes;
+                fileFaults.cutAtPageBoundary = cut;
+                bool stopped = false;
+                try {
+                    c.operation();
+                } catch (const ProgramExit&) {
+                    stopped = true;
                 }
-                doubled += std::max(0, seen[static_cast<size_t>(i)] - 1);
+                fileFaults = FileFaults{};
+                EmptyWindowStack();
+                const std::string run = std::string(c.name) + ", cut " + std::to_string(cut) + ", stopped at write " +
+                                        std::to_string(writes);
+                std::vector<int> seen(static_cast<size_t>(n), 0);
+                int notAnArea = 0;
+                const auto bytes = ReadAll(dir.path / "FAREAS.DAX");
+                for (size_t at = 0; at < bytes.size(); at += sizeof(AreaRecord)) {
+                    const size_t len = std::min(sizeof(AreaRecord), bytes.size() - at);
+                    const std::string slot(reinterpret_cast<const char*>(bytes.data() + at), len);
+                    const auto found = areaOf.find(slot);
+                    if (found != areaOf.end() && seen[static_cast<size_t>(found->second)]++ == 0) continue;
+                    if (len == sizeof(AreaRecord) && slot.compare(1, 23, kNewAreaDescription) == 0) continue;
+                    ++notAnArea;
+                }
+                for (int32_t i = 0; i < n; ++i) {
+                    if (i == c.removed) continue;
+                    EXPECT_GE(seen[static_cast<size_t>(i)], 1) << run << ": area " << i << " lost";
+                }
+                EXPECT_LE(notAnArea, 1) << run;
+                CloseFile(AreaFile);
+                if (!stopped) break;
+                ASSERT_LT(writes, 1000) << run << ": more writes than pages";
             }
-            EXPECT_LE(doubled, 1) << c.name << " after " << writes << " writes";
-            CloseFile(AreaFile);
-            if (!stopped) break;
-            ASSERT_LT(writes, 20) << c.name << ": more writes than blocks";
         }
     }
 }

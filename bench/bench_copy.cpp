@@ -1,11 +1,14 @@
 // The two whole-file copies of a session next to cp of the same file: the
 // start-up copy of FAREAS.DAT into the locked work copy (against plain cp)
-// and the write-back from the open work copy with its commit (sync, backup
-// link, rename; against cp followed by an fsync of what it wrote). Each is
-// timed as the program does it and through a reference loop that copies in
-// 2048-byte blocks, one read, one write and one bar call per block, as the
-// copy did before it moved large blocks. The headless screen draws every
-// bar. Prints the median of the rounds and the ratios to cp.
+// and the whole write-back from the open work copy: FAREAS.DAT and
+// FAREAS.IDX with their commits (syncs, backup link, the old index emptied,
+// renames; against cp followed by an fsync of what it wrote). Each is timed
+// as the program does it and through a reference that copies in 2048-byte
+// blocks, one read, one write and one bar call per block, as the copy did
+// before it moved large blocks (the write-back's reference also writes the
+// index as it was written before, one 11-byte write per area). The headless
+// screen draws every bar. Prints the median of the rounds and the ratios to
+// cp.
 //
 //   bench_copy [areas] [rounds]     (default 32000 areas, 9 rounds)
 #include <spawn.h>
@@ -25,7 +28,11 @@
 #include <vector>
 
 #include "board/sample_board.h"
+#include "data/area_file.h"
+#include "data/area_index.h"
+#include "data/board_config.h"
 #include "data/file_copy.h"
+#include "data/write_back.h"
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/session_lock.h"
@@ -88,12 +95,32 @@ int OldCopyBack(DataFile& source, const std::string& destination, const std::str
     if (!StartRewrite(to, destination, WriteWay::Replace, FileSizeBytes(source))) Fail("destination not created");
     int result = 4;
     if (OldBlocks(source, to)) {
-        if (CommitReplacement(to, backup)) result = 0;
+        if (FinishReplacement(to) && KeepBackupOf(destination, backup) && InstallReplacement(to)) result = 0;
     } else {
         DiscardReplacement(to);
     }
     RestoreWindow();
     return result;
+}
+
+// The index as it was written: a read of the work copy and an 11-byte
+// write per area, the bar after each.
+void OldIndex(const std::string& index) {
+    OpenProgress(ProgressBox::Lower);
+    DataFile to;
+    if (!StartRewrite(to, index, WriteWay::Replace, 0)) Fail("index not created");
+    const int32_t n = AreaCount();
+    IndexRecord rec;
+    StartIndex(rec);
+    WriteBytes(to, &rec, sizeof rec);
+    AreaRecord area;
+    for (int32_t i = 0; i < n; ++i) {
+        ReadAreaAt(i, area);
+        if (IndexEntry(rec, area, i)) WriteBytes(to, &rec, sizeof rec);
+        ShowProgress(i, n - 1, kLowerBar);
+    }
+    if (!CommitReplacement(to)) Fail("index not committed");
+    RestoreWindow();
 }
 
 // ---- cp ----
@@ -139,16 +166,21 @@ int main(int argc, char** argv) {
             out.write(reinterpret_cast<const char*>(&a), sizeof a);
         }
     }
-    const std::string dat = (dir / "FAREAS.DAT").string();
-    const std::string bak = (dir / "FAREAS.BAK").string();
+    const std::string dataPath = dir.string() + "/";
+    const auto config = ConfigBytes(dataPath, dataPath);
+    std::memcpy(&configRecord, config.data(), sizeof configRecord);
+    const std::string dat = HostFileName("FAREAS.DAT");
+    const std::string idx = HostFileName("FAREAS.IDX");
+    const std::string bak = HostFileName("FAREAS.BAK");
     const std::string cpCopy = (dir / "CP.DAT").string();
     const std::string dax = "FAREAS.DAX";
     InitScreen();
     StartHeadlessBackend({});
 
-    DataFile work;
-    if (!OpenWorkFile(work, dax)) Fail("work copy not opened");
+    if (!OpenAreaFile()) Fail("work copy not opened");
+    DataFile& work = AreaFile;
     if (LockWorkFile(work) != LockOutcome::Taken) Fail("work copy not locked");
+    const WriteBackPlan plan{WriteWay::Replace, WriteWay::Replace, bak};
 
     struct Row {
         const char* name;
@@ -165,11 +197,13 @@ int main(int argc, char** argv) {
         {"start-up copy (CopyFileInto)", [&] {
              if (CopyFileInto(dat, work) != 0) Fail("start-up copy failed");
          }, 0, {}},
-        {"write-back, 2048-byte blocks", [&] {
+        {"write-back as before", [&] {
              if (OldCopyBack(work, dat, bak) != 0) Fail("old write-back failed");
+             OldIndex(idx);
          }, 1, {}},
-        {"write-back (CopyBack)", [&] {
-             if (CopyBack(work, dat, WriteWay::Replace, bak) != 0) Fail("write-back failed");
+        {"write-back (WriteBackBoard)", [&] {
+             if (WriteBackBoard(plan).result != WriteBackResult::Done) Fail("write-back failed");
+             RestoreWindow();  // the index's bar, which the program closes with its update box
          }, 1, {}},
     };
     // One round unmeasured, so that every target exists as it does in use
@@ -185,6 +219,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!SameBytes(dat, dax) || !SameBytes(dat, cpCopy) || !SameBytes(dat, bak)) Fail("a copy differs from FAREAS.DAT");
+    if (fs::file_size(idx) != static_cast<uintmax_t>(areas + 1) * sizeof(IndexRecord)) Fail("the index is not whole");
 
     std::printf("FAREAS.DAT of %d areas, %lld bytes; median of %d rounds\n", areas,
                 static_cast<long long>(fs::file_size(dat)), rounds);
@@ -199,7 +234,7 @@ int main(int argc, char** argv) {
     }
 
     ReleaseSessionLocks();
-    CloseFile(work);
+    CloseAreaFile();
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(dir);
     return 0;

@@ -1,6 +1,8 @@
 #include "app/startup.h"
 
 #include <cerrno>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/browser.h"
@@ -8,11 +10,11 @@
 #include "app/host_config.h"
 #include "app/screen_template.h"
 #include "data/area_file.h"
-#include "data/area_index.h"
 #include "data/board_config.h"
 #include "data/file_copy.h"
 #include "data/session_state.h"
 #include "data/tag_set.h"
+#include "data/write_back.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -24,41 +26,36 @@
 namespace {
 
 // How FAREAS.DAT and FAREAS.IDX are to be written back, found at start-up.
-WriteWay areaFileWay = WriteWay::Replace;
-WriteWay indexWay = WriteWay::Replace;
-// Where the write-back keeps the FAREAS.DAT it replaces; "" for no backup.
-std::string backupName;
+WriteBackPlan writeBackPlan;
 
 // A session must not make edits it cannot write back: a data directory
 // that takes no new file, or files that cannot be written, are reported
 // now, before any editing, instead of after the whole session. Where no
 // temporary file can go beside a file that is itself writable, that file
-// will be rewritten in place, with no backup (there is nowhere to put one
-// in that directory).
+// will be rewritten in place.
 void PlanWriteBack() {
     const std::string dat = HostFileName("FAREAS.DAT");
-    areaFileWay = FindWriteWay(dat);
-    if (areaFileWay == WriteWay::Impossible) {
+    writeBackPlan.areaFileWay = FindWriteWay(dat);
+    if (writeBackPlan.areaFileWay == WriteWay::Impossible) {
         NoteFileFailure(dat, errno);
         FatalError(Fatal::AreaFile);
     }
     const std::string idx = HostFileName("FAREAS.IDX");
-    indexWay = FindWriteWay(idx);
-    if (indexWay == WriteWay::Impossible) {
+    writeBackPlan.indexWay = FindWriteWay(idx);
+    if (writeBackPlan.indexWay == WriteWay::Impossible) {
         NoteFileFailure(idx, errno);
         FatalError(Fatal::Index);
     }
-    backupName.clear();
-    // FAREAS.BAK lies beside FAREAS.DAT as the board names it; a link to
-    // another directory that takes no new file, or something other than a
-    // file in the way, leaves the board without a backup rather than
-    // without its write-back.
-    if (CanReplace(HostFileName("FAREAS.BAK"))) {
-        backupName = HostFileName("FAREAS.BAK");
-    }
+    // FAREAS.BAK lies beside FAREAS.DAT as the board names it, and is
+    // never followed through a link. Where no new file can go there, a
+    // rewrite in place keeps its copy of the old file elsewhere.
+    writeBackPlan.backupName.clear();
+    if (CanReplaceName(HostFileName("FAREAS.BAK"))) writeBackPlan.backupName = HostFileName("FAREAS.BAK");
 }
 
 constexpr std::string_view kEarlierWorkCopyName = "FAREAS.DAX.prev";
+
+constexpr std::string_view kHeldByAnotherSession = "in use by another DAXOR session, which holds a lock on it until it ends";
 
 // Whether this session holds the board for itself; LockBoard's outcome.
 LockOutcome boardLock = LockOutcome::NotLocked;
@@ -74,8 +71,15 @@ LockOutcome boardLock = LockOutcome::NotLocked;
 // The board is locked first, as that creates nothing: a session refused
 // here leaves every file as it was.
 void LockTheBoard() {
-    boardLock = LockBoard(HostFileName("FAREAS.DAT"));
-    if (boardLock == LockOutcome::InUse) FatalError(Fatal::BoardInUse);
+    const std::string dat = HostFileName("FAREAS.DAT");
+    // A link another user could have made is not followed for reading
+    // either: the work copy would hold whatever file it names.
+    if (!LinksMayBeFollowed(dat)) HaltOnFile(Fatal::AreaFile, dat, errno);
+    boardLock = LockBoard(dat);
+    if (boardLock == LockOutcome::InUse) {
+        NoteFileReason(dat, kHeldByAnotherSession);
+        FatalError(Fatal::BoardInUse);
+    }
 }
 
 // The board's area file, tried before the work copy is touched. The tags
@@ -97,7 +101,10 @@ void OpenTheWorkCopy() {
     CloseAreaFile();  // one left open by a program run before in this process
     if (!OpenAreaFile()) HaltOnFile(Fatal::WorkCopy, kWorkCopyName, errno);
     const LockOutcome workLock = LockWorkFile(AreaFile);
-    if (workLock == LockOutcome::InUse) FatalError(Fatal::WorkCopyInUse);
+    if (workLock == LockOutcome::InUse) {
+        NoteFileReason(kWorkCopyName, kHeldByAnotherSession);
+        FatalError(Fatal::WorkCopyInUse);
+    }
     // No other session can be writing these now: what a killed one left
     // beside them goes.
     if (boardLock == LockOutcome::Taken) {
@@ -134,7 +141,49 @@ void KeepEarlierWorkCopy() {
     }
 }
 
+// A write-back in place that did not finish left FAREAS.DAT (or its index)
+// half written, and the note that says so: the edited areas are in the
+// work copy, which the start-up copy must not overwrite. The session goes
+// on from them, so that leaving with Yes finishes the update. A note of
+// another board's unfinished update means the work copy holds that
+// board's areas: it is left alone and the start ends.
+bool ResumeUnfinishedUpdate() {
+    const std::optional<UnfinishedUpdate> unfinished = FindUnfinishedUpdate();
+    if (!unfinished) return false;
+    const std::string& board = unfinished->board;
+    const std::string dat = HostFileName("FAREAS.DAT");
+    const std::string notice = " (" + std::string(kUnfinishedNoteName) + " tells more); it is left as it is";
+    if (board != LinuxPathOf(dat)) {
+        NoteFileReason(kWorkCopyName, "holds the edited areas of " + (board.empty() ? std::string("a board") : board) +
+                                          ", whose update in place did not finish" + notice);
+        FatalError(Fatal::WorkCopy);
+    }
+    const int64_t size = FileSizeBytes(AreaFile);
+    const auto record = static_cast<int64_t>(kAreaRecordSize);
+    if (size % record != 0 || size / record > kMaxAreas) {
+        NoteFileReason(kWorkCopyName, "is no whole work copy, and the update in place of " + board + " did not finish" + notice);
+        FatalError(Fatal::WorkCopy);
+    }
+    // The FAREAS.DAT on the board now is no backup of anything.
+    writeBackPlan.earlierOldCopy = unfinished->oldCopy.empty() ? std::string("none") : unfinished->oldCopy;
+    ShowMessage("The last update did not finish: work goes on from FAREAS.DAX");
+    return true;
+}
+
+void CopyTheBoard() {
+    KeepEarlierWorkCopy();
+    switch (CopyFileInto(HostFileName("FAREAS.DAT"), AreaFile)) {
+        case 2: {
+            const int error = errno;
+            HaltOnFile(Fatal::AreaFile, HostFileName("FAREAS.DAT"), error);
+        }
+        case 4: FatalError(Fatal::UpdateError); break;
+        default: break;
+    }
+}
+
 void StartUp() {
+    writeBackPlan = WriteBackPlan{};
     InitScreen();
     UntagAll();
     colorBuffer = screenBuffer;
@@ -152,15 +201,7 @@ void StartUp() {
     LockTheBoard();
     CheckAreaFile();
     OpenTheWorkCopy();
-    KeepEarlierWorkCopy();
-    switch (CopyFileInto(HostFileName("FAREAS.DAT"), AreaFile)) {
-        case 2: {
-            const int error = errno;
-            HaltOnFile(Fatal::AreaFile, HostFileName("FAREAS.DAT"), error);
-        }
-        case 4: FatalError(Fatal::UpdateError); break;
-        default: break;
-    }
+    if (!ResumeUnfinishedUpdate()) CopyTheBoard();
     PlanWriteBack();
     topArea = 1;
     cursorRow = 1;
@@ -171,9 +212,6 @@ void WriteBack() {
     SaveWindow(5, 12, 4, 72);
     DrawBox(5, 12, 75, 14, 0x5D, 0x58, true);
     PutText("Updating area records . . .", 13, 7, 0x5F);
-    // The copy reads the AreaFile the session has open and edited: the name
-    // FAREAS.DAX may meanwhile stand for another file. Result 3 is
-    // FAREAS.DAT, which could not be opened or created after all.
     const std::string dat = HostFileName("FAREAS.DAT");
     const std::string idx = HostFileName("FAREAS.IDX");
     // A file the sysop made read-only during the session is refused as at
@@ -181,22 +219,16 @@ void WriteBack() {
     // file in place would ignore the protection.
     if (!CanOpenForWriting(dat)) HaltOnFile(Fatal::AreaFile, dat, errno);
     if (!CanOpenForWriting(idx)) HaltOnFile(Fatal::Index, idx, errno);
-    // From the moment FAREAS.DAT changes, an end before the index is
-    // written afresh leaves FAREAS.IDX empty rather than pointing names at
-    // records that have moved.
-    switch (CopyBack(AreaFile, dat, areaFileWay, backupName, idx)) {
-        case 3:
-            NoteFileFailure(dat, errno);
-            FatalError(Fatal::AreaFile);
-            break;
-        case 4:
-            // The line names the directory and the room the new file needs.
-            NoteFileFailure(dat, ENOSPC);
-            FatalError(Fatal::UpdateError);
-            break;
-        default: break;
+    // The write-back reads the AreaFile the session has open and edited:
+    // the name FAREAS.DAX may meanwhile stand for another file.
+    const WriteBackOutcome outcome = WriteBackBoard(writeBackPlan);
+    switch (outcome.result) {
+        case WriteBackResult::AreaFileNotWritten: HaltOnFile(Fatal::AreaFile, outcome.file, outcome.error);
+        case WriteBackResult::IndexNotWritten: HaltOnFile(Fatal::Index, outcome.file, outcome.error);
+        // The line names the directory and the room the new file needs.
+        case WriteBackResult::FullDisk: HaltOnFile(Fatal::UpdateError, outcome.file, outcome.error);
+        case WriteBackResult::Done: break;
     }
-    RebuildIndex(indexWay);
     RestoreWindow();
     RestoreWindow();
 }

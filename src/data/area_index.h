@@ -1,22 +1,28 @@
 // FAREAS.IDX: the board's index from area file names to record numbers,
-// written afresh from the work copy after it has been copied back.
+// written afresh from the work copy when it is written back.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "data/area_record.h"
 #include "data/host_records.h"
 #include "platform/files.h"
 
-// Writes dataPath + "FAREAS.IDX" afresh, the way found at start-up, from the
-// records of the open AreaFile (the work copy the session edited, never
-// reopened by name). Expects the update box the newest window; leaves its
-// own progress box on the window stack.
-void RebuildIndex(WriteWay way = WriteWay::Replace);
+// The records of FAREAS.IDX for the areas of the open AreaFile (the work
+// copy the session edited, never reopened by name), read a block of areas
+// at a time: the header, then one entry per named area in record order.
+std::vector<IndexRecord> IndexOfAreaFile();
 
-// The records of FAREAS.IDX, byte for byte as RebuildIndex writes them. One
-// record is filled again and again, so that the bytes behind a short name
-// are those of the longer name before it, as in the board's own index:
+// Writes the index into indexFile from its start in one transfer, then
+// draws the lower bar as it moves area by area over `areas` areas (every
+// picture, in order). A write gone short (a full disk) is the commit's to
+// find (DataFile::shortWrite).
+void WriteIndexRecords(DataFile& indexFile, const std::vector<IndexRecord>& index, int32_t areas);
+
+// The records of FAREAS.IDX, byte for byte as the write-back writes them.
+// One record is filled again and again, so that the bytes behind a short
+// name are those of the longer name before it, as in the board's own index:
 // StartIndex makes it the header record ("Sorted", 1); IndexEntry makes it
 // the entry of area n and is false, leaving it alone, for an area without a
 // file name, which gets none.

@@ -22,10 +22,8 @@ void ShowCopyProgress(int64_t position, int64_t size) {
     ShowProgress(static_cast<int32_t>(position), static_cast<int32_t>(size), kLowerBar);
 }
 
-// The copy loop from from's current position: true when every byte read
-// was written. The bar goes through every step of a block once it is
-// written; after a short write it stops at the end of the step in which
-// the disk filled, where a copy step by step would have stopped.
+}  // namespace
+
 bool CopyBlocks(DataFile& from, DataFile& to) {
     const int64_t size = FileSizeBytes(from);
     const std::unique_ptr<uint8_t[]> buffer(new uint8_t[kBlockSize]);
@@ -50,8 +48,6 @@ bool CopyBlocks(DataFile& from, DataFile& to) {
         position += static_cast<int64_t>(n);
     }
 }
-
-}  // namespace
 
 int CopyFile(std::string_view source, std::string_view destination) {
     OpenProgress(ProgressBox::Lower);
@@ -78,27 +74,6 @@ int CopyFile(std::string_view source, std::string_view destination) {
     int result = whole ? 0 : 4;
     if (result == 0) {
         if (!CommitReplacement(to)) result = 4;
-    } else {
-        DiscardReplacement(to);
-    }
-    RestoreWindow();
-    return result;
-}
-
-int CopyBack(DataFile& source, std::string_view destination, WriteWay way, std::string_view backup,
-             std::string_view describedBy) {
-    OpenProgress(ProgressBox::Lower);
-    SeekBytes(source, 0);
-    DataFile to;
-    if (!StartRewrite(to, destination, way, FileSizeBytes(source), backup, describedBy)) {
-        const int error = errno;
-        RestoreWindow();
-        errno = error;  // for the report that names the file
-        return IsFullDiskError(error) ? 4 : 3;
-    }
-    int result = 4;
-    if (CopyBlocks(source, to)) {
-        if (CommitReplacement(to)) result = 0;
     } else {
         DiscardReplacement(to);
     }

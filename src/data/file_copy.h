@@ -10,19 +10,12 @@
 // not created; 4 a block was written short (full disk).
 int CopyFile(std::string_view source, std::string_view destination);
 
-// The write-back: the open work copy, read from its start through the very
-// descriptor the session edited (never reopened by name, which another
-// program could have put a different file under), to the board file at
-// destination, written the way found at start-up (in place where the file
-// has further names). With a backup name, the replaced file is kept under
-// it. describedBy, the file that describes destination, is left empty by
-// any end of the program between destination's change and its own
-// rewrite (see StartRewrite). Results as CopyFile's (3: destination not
-// created or opened, 4: full disk, with the old destination whole unless it
-// was rewritten in place); any other failure ends the program as an
-// unexpected I/O failure. The source stays open.
-int CopyBack(DataFile& source, std::string_view destination, WriteWay way, std::string_view backup,
-             std::string_view describedBy = {});
+// The copy loop from from's current position to to's, in blocks, the bar
+// in the lower progress box going through every 2048-byte step of a block
+// once it is written: true when every byte read was written. After a short
+// write the bar stops at the end of the step in which the disk filled,
+// where a copy step by step would have stopped.
+bool CopyBlocks(DataFile& from, DataFile& to);
 
 // The start-up copy: the board file source into the open work copy, which
 // keeps its place (and the session's lock on it) instead of being replaced

@@ -32,6 +32,9 @@ int bells = 0;
 std::string lastIoReport;
 // Printed by the way out, after the terminal is back.
 std::string fatalReport;
+// Printed by every way out after the others, while a board file is being
+// rewritten in place.
+std::string unfinishedWriteNote;
 
 void SnapshotFrame() { frames.emplace_back(screenMemory, screenMemory + kScreenBytes); }
 
@@ -65,6 +68,7 @@ void StartHeadlessBackend(std::vector<KeyBatch> keys) {
     bells = 0;
     lastIoReport.clear();
     fatalReport.clear();
+    unfinishedWriteNote.clear();
     DiscardQueuedKeys();
     // A program before this one that ended without the way out (its key
     // script ran out) must not keep the next one from its board.
@@ -87,6 +91,13 @@ const std::string& LastFatalReport() { return fatalReport; }
 void NoteFileFailure(std::string_view boardPath, int error) {
     fatalReport = "daxor: " + DescribeFileFailure(boardPath, error);
 }
+
+void NoteFileReason(std::string_view boardPath, std::string_view reason) {
+    fatalReport = "daxor: " + LinuxPathOf(boardPath) + ": " + std::string(reason);
+}
+
+void NoteUnfinishedWrite(std::string_view text) { unfinishedWriteNote = text; }
+const std::string& UnfinishedWriteNote() { return unfinishedWriteNote; }
 
 void PresentScreen() {
     if (active == Backend::Headless) presentedFrames.emplace_back(screenMemory, screenMemory + kScreenBytes);
@@ -138,6 +149,7 @@ void ExitProgram(int code) {
     if (active == Backend::Headless) throw ProgramExit{code};
     StopTerminalBackend();
     if (!fatalReport.empty()) std::fprintf(stderr, "%s\n", fatalReport.c_str());
+    if (!unfinishedWriteNote.empty()) std::fprintf(stderr, "daxor: %s\n", unfinishedWriteNote.c_str());
     std::fflush(stdout);
     std::exit(code);
 }

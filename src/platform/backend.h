@@ -74,3 +74,13 @@ const std::string& LastIoReport();
 // the line is kept for LastFatalReport instead.
 void NoteFileFailure(std::string_view boardPath, int error);
 const std::string& LastFatalReport();
+
+// As NoteFileFailure, with a reason of the program's own.
+void NoteFileReason(std::string_view boardPath, std::string_view reason);
+
+// A line that every way out prints on standard error after any other
+// ("daxor: " and the text), whatever the end, until it is cleared with "":
+// what the sysop must know should the program end while a board file is
+// half written. Headless it is only kept.
+void NoteUnfinishedWrite(std::string_view text);
+const std::string& UnfinishedWriteNote();

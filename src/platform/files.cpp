@@ -132,13 +132,37 @@ bool OpenRegular(DataFile& f, std::string_view boardPath, int access, int extraF
 // short write and tells the sysop, instead of the program ending.
 bool IsFullDisk(int error) { return error == ENOSPC || error == EFBIG || error == EDQUOT; }
 
+std::string DirectoryOf(const std::string& path) {
+    const std::string dir = std::filesystem::path(path).parent_path().string();
+    return dir.empty() ? std::string(".") : dir;
+}
+
+// Whether a symbolic link may be followed to write what it names: only
+// when nobody but this user (or root) could have made it, that is when the
+// link and the directory it stands in belong to either. Another user's
+// link would let that user choose which file the write-back replaces.
+bool IsTrustedLink(const std::string& link, const struct stat& st) {
+    const uid_t me = geteuid();
+    if (st.st_uid != me && st.st_uid != 0) return false;
+    struct stat dir;
+    if (stat(DirectoryOf(link).c_str(), &dir) != 0) return false;
+    return dir.st_uid == me || dir.st_uid == 0;
+}
+
 // Follows symbolic links from path to the file they finally name, which may
 // not exist yet (a dangling link is followed too, so that it stays a link).
-std::optional<std::string> FollowLinks(std::string path) {
+// A link that is not trusted is not followed (EPERM); untrusted, when
+// given, then receives its name.
+std::optional<std::string> FollowLinks(std::string path, std::string* untrusted = nullptr) {
     namespace fs = std::filesystem;
     for (int hop = 0; hop < 40; ++hop) {  // the kernel's own limit
         struct stat st;
         if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        if (!IsTrustedLink(path, st)) {
+            if (untrusted) *untrusted = path;
+            errno = EPERM;
+            return std::nullopt;
+        }
         std::error_code ec;
         fs::path dest = fs::read_symlink(path, ec);
         if (ec) {
@@ -150,11 +174,6 @@ std::optional<std::string> FollowLinks(std::string path) {
     }
     errno = ELOOP;
     return std::nullopt;
-}
-
-std::string DirectoryOf(const std::string& path) {
-    const std::string dir = std::filesystem::path(path).parent_path().string();
-    return dir.empty() ? std::string(".") : dir;
 }
 
 // The file a board path finally names, links followed; "" when none can be.
@@ -338,7 +357,8 @@ bool CopyBeside(const std::string& oldPath, const std::string& oldName, const st
 }
 
 // Keeps the file at oldPath as backupTarget, which is replaced in one
-// rename. False (errno) with nothing changed when that cannot be done.
+// rename (a link of that name included, never what it names). False
+// (errno) with nothing changed when that cannot be done.
 // With copyOnly the backup is always a file of its own, even where it is
 // a second name of the old file already: the old file is about to be
 // rewritten in place, and a second name would change along with it.
@@ -346,8 +366,10 @@ bool KeepBackup(const std::string& oldPath, const std::string& oldName, const st
                 const std::string& backupName, bool copyOnly = false) {
     struct stat old;
     if (stat(oldPath.c_str(), &old) != 0) return errno == ENOENT;  // a new file replaces nothing
+    // The name itself, never a file a link there names: the rename below
+    // replaces a link, and nothing else is touched.
     struct stat bak;
-    if (stat(backupTarget.c_str(), &bak) == 0) {
+    if (lstat(backupTarget.c_str(), &bak) == 0 && !S_ISLNK(bak.st_mode)) {
         if (!S_ISREG(bak.st_mode)) {
             errno = S_ISDIR(bak.st_mode) ? EISDIR : EACCES;
             return false;
@@ -541,12 +563,12 @@ bool StartReplacement(DataFile& f, std::string_view boardPath, bool probe) {
 
 bool CreateReplacement(DataFile& f, std::string_view boardPath) { return StartReplacement(f, boardPath, false); }
 
-bool CommitReplacement(DataFile& f, std::string_view backupPath) {
+bool FinishReplacement(DataFile& f) {
     // Syncing a whole area file can take seconds on a slow disk: the sysop
     // is to see the finished bar meanwhile, not a frame held back.
     PresentScreen();
     if (f.inPlace) return CommitRewrite(f);
-    if (f.tempPath.empty()) {
+    if (f.tempPath.empty() || f.fd < 0) {
         CloseFile(f);
         errno = EINVAL;
         return false;
@@ -572,34 +594,34 @@ bool CommitReplacement(DataFile& f, std::string_view backupPath) {
         noteSpace();
         return FailCommit(f, f.name);
     }
-    // The backup takes the old file before the new one takes its name, so
-    // that a backup that cannot be kept leaves the target untouched.
-    const std::string backupName(backupPath.empty() ? std::string_view(f.backupPath) : backupPath);
-    std::string backupDir;
-    if (!backupName.empty()) {
-        const std::optional<std::string> mapped = MapBoardPath(backupName);
-        std::optional<std::string> backupTarget;
-        if (mapped) backupTarget = FollowLinks(*mapped);
-        if (!mapped) errno = ENOENT;
-        if (!backupTarget || !KeepBackup(f.targetPath, f.name, *backupTarget, backupName)) return FailCommit(f, backupName);
-        backupDir = DirectoryOf(*backupTarget);
-    }
-    // From the rename on, the file that describes this one describes other
-    // contents until it is written afresh too: it is noted first, so that
-    // not even a signal between the two finds it stale and kept.
-    NoteStaleDescription(f.describedBy);
+    return true;
+}
+
+bool InstallReplacement(DataFile& f) {
+    if (f.tempPath.empty()) return true;  // rewritten in place: done already
     if (RenameInto(f.tempPath, f.targetPath) != 0) {
-        const int error = errno;
-        ForgetStaleDescription(f.describedBy);  // both files are as they were
-        errno = error;
-        noteSpace();
+        if (IsFullDisk(errno)) NoteSpaceNeeded(f.name, f.targetPath, f.name, f.sizeNeeded, errno);
         return FailCommit(f, f.name);
     }
     const std::string dir = DirectoryOf(f.targetPath);
-    ForgetStaleDescription(f.targetPath);  // it describes its file again
     ForgetReplacement(f);
-    if (!backupDir.empty() && backupDir != dir) SyncDirectory(backupDir, backupName);
     SyncDirectory(dir, f.name);
+    return true;
+}
+
+bool CommitReplacement(DataFile& f) { return FinishReplacement(f) && InstallReplacement(f); }
+
+bool KeepBackupOf(std::string_view boardPath, std::string_view backupPath, bool copyOnly) {
+    spaceNote = SpaceNote{};
+    const std::string old = Resolved(boardPath);
+    const std::optional<std::string> backup = MapBoardPath(backupPath);
+    if (old.empty() || !backup) {
+        if (!backup) errno = ENOENT;
+        return false;
+    }
+    const std::string name(boardPath);
+    if (!KeepBackup(old, name, *backup, std::string(backupPath), copyOnly)) return false;
+    SyncDirectory(DirectoryOf(*backup), std::string(backupPath));
     return true;
 }
 
@@ -610,10 +632,38 @@ bool CanReplace(std::string_view boardPath) {
     return true;
 }
 
+bool CanReplaceName(std::string_view boardPath) {
+    const std::optional<std::string> mapped = MapBoardPath(boardPath);
+    if (!mapped) {
+        errno = ENOENT;
+        return false;
+    }
+    struct stat st;
+    if (lstat(mapped->c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+        return false;
+    }
+    std::string temp;
+    const int fd = CreateTemporaryBeside(*mapped, 0600, temp);
+    if (fd < 0) return false;
+    close(fd);
+    unlink(temp.c_str());
+    Forget(temp);
+    return true;
+}
+
 bool StartRewriteInPlace(DataFile& f, std::string_view boardPath, int64_t size) {
+    // The file the links lead to, checked first: a write in place goes
+    // wherever they point.
+    const std::string target = Resolved(boardPath);
+    if (target.empty()) {
+        f = DataFile{};
+        f.name = std::string(boardPath);
+        return false;
+    }
     if (!OpenExisting(f, boardPath)) return false;
     f.inPlace = true;
-    f.targetPath = Resolved(boardPath);
+    f.targetPath = target;
     f.sizeNeeded = size;
     struct stat st;
     if (fstat(f.fd, &st) != 0) IoFailure(errno, f.name);
@@ -643,6 +693,7 @@ bool HasFurtherNames(const std::string& path) {
 }  // namespace
 
 WriteWay FindWriteWay(std::string_view boardPath) {
+    if (!LinksMayBeFollowed(boardPath)) return WriteWay::Impossible;
     if (CanReplace(boardPath)) {
         // A file with further names is rewritten in place (StartRewrite),
         // which needs it writable.
@@ -667,37 +718,24 @@ WriteWay FindWriteWay(std::string_view boardPath) {
     return WriteWay::InPlace;
 }
 
-bool StartRewrite(DataFile& f, std::string_view boardPath, WriteWay way, int64_t size, std::string_view backupPath,
-                  std::string_view describedBy) {
+WriteWay WayNow(std::string_view boardPath, WriteWay planned) {
+    // Checked at the write-back, not at start-up: a link may have been made
+    // meanwhile.
+    if (planned == WriteWay::Replace && HasFurtherNames(Resolved(boardPath))) return WriteWay::InPlace;
+    return planned;
+}
+
+bool StartRewrite(DataFile& f, std::string_view boardPath, WriteWay way, int64_t size, bool emptyIfUnfinished) {
     spaceNote = SpaceNote{};
-    const std::string target = Resolved(boardPath);
-    const std::string described = describedBy.empty() ? std::string() : Resolved(describedBy);
-    // Checked now, not at start-up: a link may have been made meanwhile.
-    if (way == WriteWay::Replace && HasFurtherNames(target)) way = WriteWay::InPlace;
-    if (way != WriteWay::InPlace) {
+    if (WayNow(boardPath, way) != WriteWay::InPlace) {
         if (!CreateReplacement(f, boardPath)) return false;
         f.sizeNeeded = size;
-        f.backupPath = std::string(backupPath);
-        f.describedBy = described;
         return true;
     }
     if (!StartRewriteInPlace(f, boardPath, size)) return false;
-    if (!backupPath.empty()) {
-        const std::string backupName(backupPath);
-        const std::string backupTarget = Resolved(backupPath);
-        if (backupTarget.empty() || !KeepBackup(f.targetPath, f.name, backupTarget, backupName, true)) {
-            const int error = backupTarget.empty() ? ENOENT : errno;
-            const std::string name = f.name;
-            close(f.fd);
-            f = DataFile{};
-            f.name = name;
-            if (!IsFullDisk(error)) IoFailure(error, backupName);
-            errno = error;
-            return false;
-        }
-    }
-    // The first write changes the file.
-    NoteStaleDescription(described);
+    // From its first write until its commit, the file is neither old nor
+    // new: an end on the way leaves it empty rather than half written.
+    if (emptyIfUnfinished) NoteStaleDescription(f.targetPath);
     return true;
 }
 
@@ -719,6 +757,97 @@ bool CanOpenForWriting(std::string_view boardPath) {
     if (!KeepIfRegular(fd)) return false;
     close(fd);
     return true;
+}
+
+bool LinksMayBeFollowed(std::string_view boardPath) {
+    const std::optional<std::string> mapped = MapBoardPath(boardPath);
+    if (!mapped) return true;  // nothing to follow: the open reports it
+    if (FollowLinks(*mapped)) return true;
+    return errno != EPERM;  // another error is for the open to report
+}
+
+bool EmptyFile(std::string_view boardPath) {
+    const std::string target = Resolved(boardPath);
+    if (target.empty()) {
+        if (errno == 0 || errno == ENOENT) errno = ENOENT;
+        return false;
+    }
+    const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT;  // no file describes anything
+    if (!KeepIfRegular(fd)) return false;
+    int error = 0;
+    if (ftruncate(fd, 0) != 0 || SyncFile(fd, target) != 0) error = errno;
+    if (close(fd) != 0 && error == 0) error = errno;
+    errno = error;
+    return error == 0;
+}
+
+namespace {
+
+// The old file's bytes over the open file to, from its start, cut to
+// length and synced.
+bool CopyOver(int fromFd, DataFile& to) {
+    std::vector<char> block(1 << 16);
+    for (off_t offset = 0;;) {
+        const ssize_t got = pread(fromFd, block.data(), block.size(), offset);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) break;
+        if (WriteBytesAt(to, block.data(), static_cast<size_t>(got), offset) != static_cast<size_t>(got)) {
+            errno = ENOSPC;
+            return false;
+        }
+        offset += got;
+    }
+    const off_t end = lseek(fromFd, 0, SEEK_END);
+    return end >= 0 && ftruncate(to.fd, end) == 0 && SyncFile(to.fd, to.targetPath) == 0;
+}
+
+}  // namespace
+
+bool RewriteAsCopyOf(std::string_view backupPath, std::string_view boardPath) {
+    const std::string old = Resolved(boardPath);
+    const std::optional<std::string> backup = MapBoardPath(backupPath);
+    if (old.empty() || !backup) {
+        if (!backup) errno = ENOENT;
+        return false;
+    }
+    // The name itself, a file of its own: not a link, not a second name of
+    // another file (which would change along with it).
+    DataFile to;
+    to.name = std::string(backupPath);
+    to.targetPath = *backup;
+    to.fd = open(backup->c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+    if (to.fd < 0 || !KeepIfRegular(to.fd)) {
+        to.fd = -1;
+        return false;
+    }
+    const int fromFd = open(old.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat was, bak;
+    bool done = fromFd >= 0 && fstat(fromFd, &was) == 0 && fstat(to.fd, &bak) == 0;
+    if (done && bak.st_nlink > 1) {
+        errno = EMLINK;
+        done = false;
+    }
+    // The old bytes may be read by no one who could not read them before:
+    // the backup gets the old file's owner and bits, or is not used.
+    if (done && (bak.st_uid != was.st_uid || bak.st_gid != was.st_gid) && fchown(to.fd, was.st_uid, was.st_gid) != 0)
+        done = false;
+    if (done && (bak.st_mode & 07777) != (was.st_mode & 07777) && fchmod(to.fd, was.st_mode & 07777) != 0) done = false;
+    done = done && CopyOver(fromFd, to);
+    int error = done ? 0 : (errno != 0 ? errno : EIO);
+    if (fromFd >= 0) close(fromFd);
+    if (close(to.fd) != 0 && error == 0) error = errno;
+    errno = error;
+    return error == 0;
+}
+
+std::string LinuxPathOf(std::string_view boardPath) {
+    const std::optional<std::string> path = MapBoardPath(boardPath);
+    if (!path) return std::string(boardPath);
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(*path, ec);
+    return ec ? *path : full.lexically_normal().string();
 }
 
 bool IsFullDiskError(int error) { return IsFullDisk(error); }
@@ -767,17 +896,16 @@ bool MakeDirectory(std::string_view boardPath) {
     return path && mkdir(path->c_str(), 0777) == 0;
 }
 
-namespace {
-
-std::string DirectoryFailure(int error) {
+std::string DirectoryFailureReason(int error) {
     switch (error) {
         case EEXIST:
         case ENOTDIR: return "a file is in the way";
         case EACCES:
         case EPERM: return "permission denied";
         case EROFS: return "the disk is read-only";
-        case ENOSPC:
-        case EDQUOT: return "the disk is full";
+        case ENOSPC: return "the disk is full";
+        // The disk may have room; the user's share of it is used up.
+        case EDQUOT: return "disk quota exceeded";
         case ENAMETOOLONG: return "the name is too long";
         case ELOOP: return "too many symbolic links";
         case ENOENT: return "a directory above it is missing";
@@ -787,8 +915,6 @@ std::string DirectoryFailure(int error) {
     if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
     return text;
 }
-
-}  // namespace
 
 bool MakeDirectory(std::string_view boardPath, std::string& reason) {
     const std::optional<std::string> path = MapBoardPath(boardPath);
@@ -802,7 +928,7 @@ bool MakeDirectory(std::string_view boardPath, std::string& reason) {
         return false;
     }
     if (mkdir(path->c_str(), 0777) == 0) return true;
-    reason = DirectoryFailure(errno);
+    reason = DirectoryFailureReason(errno);
     return false;
 }
 
@@ -854,6 +980,17 @@ std::string FailureReason(const std::string& path, int error) {
     if (error == ELOOP && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         struct stat target;
         if (stat(path.c_str(), &target) == 0 || errno == ENOENT) return "Is a symbolic link, which is not followed";
+    }
+    if (error == EPERM) {
+        std::string untrusted;
+        struct stat dir;
+        if (!FollowLinks(path, &untrusted) && !untrusted.empty() && lstat(untrusted.c_str(), &st) == 0 &&
+            stat(DirectoryOf(untrusted).c_str(), &dir) == 0) {
+            const std::string which = untrusted == path ? std::string() : untrusted + ": ";
+            return "Is a symbolic link that another user could have made (" + which + "link owner " +
+                   std::to_string(st.st_uid) + ", directory owner " + std::to_string(dir.st_uid) +
+                   "), which is not followed";
+        }
     }
     if (error == EMLINK && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1) {
         return "Has " + std::to_string(st.st_nlink) + " names (hard links); the work copy must be a file of its own";
@@ -941,6 +1078,54 @@ int KeepCopyAs(DataFile& source, std::string_view boardPath) {
     }
     errno = error;
     return result;
+}
+
+bool WriteNoteFile(std::string_view boardPath, std::string_view text) {
+    const std::optional<std::string> target = MapBoardPath(boardPath);
+    if (!target) {
+        errno = ENOENT;
+        return false;
+    }
+    DataFile note;
+    note.name = std::string(boardPath);
+    std::string tempPath;
+    note.fd = CreateTemporaryBeside(*target, 0644, tempPath);
+    if (note.fd < 0) return false;
+    int error = 0;
+    if (WriteBytes(note, text.data(), text.size()) != text.size()) error = ENOSPC;
+    if (error == 0 && fsync(note.fd) != 0) error = errno;
+    if (close(note.fd) != 0 && error == 0) error = errno;
+    // rename replaces whatever has the name, a link included.
+    if (error == 0 && rename(tempPath.c_str(), target->c_str()) != 0) error = errno;
+    if (error != 0) unlink(tempPath.c_str());
+    Forget(tempPath);
+    if (error != 0) {
+        errno = error;
+        return false;
+    }
+    SyncDirectory(DirectoryOf(*target), std::string(boardPath));
+    return true;
+}
+
+std::optional<std::string> ReadNoteFile(std::string_view boardPath) {
+    const std::optional<std::string> path = MapBoardPath(boardPath);
+    if (!path) return std::nullopt;
+    const int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0 || !KeepIfRegular(fd)) return std::nullopt;
+    std::string text;
+    char block[4096];
+    ssize_t got = 0;
+    while (text.size() < (1 << 16) && (got = read(fd, block, sizeof block)) > 0) text.append(block, static_cast<size_t>(got));
+    close(fd);
+    return text;
+}
+
+void RemoveNoteFile(std::string_view boardPath) {
+    const std::optional<std::string> path = MapBoardPath(boardPath);
+    if (!path) return;
+    struct stat st;
+    if (lstat(path->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (unlink(path->c_str()) == 0) SyncDirectory(DirectoryOf(*path), std::string(boardPath));
 }
 
 void RemoveStaleTemporaries(std::string_view boardPath) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,12 +24,9 @@ struct DataFile {
     // The file is being rewritten in place (StartRewriteInPlace): there is
     // no temporary file, and the commit cuts and syncs the file itself.
     bool inPlace = false;
-    // Set by StartRewrite: the size of the new contents (for the report of
-    // a full disk), the name under which the replaced file is kept, and the
-    // system's name of the board file that describes this one.
+    // Set by StartRewrite: the size of the new contents, for the report of
+    // a full disk.
     int64_t sizeNeeded = 0;
-    std::string backupPath;
-    std::string describedBy;
 };
 
 // An existing regular file, for reading and writing. False (errno telling
@@ -54,13 +52,15 @@ size_t WriteBytes(DataFile& f, const void* buf, size_t n);
 
 // The same at byte offset pos, leaving the file position alone: a block of
 // records is one transfer, and a write of any size is one write for the
-// fault seam (stopped before it or made whole, short only as on a full disk).
+// fault seam (stopped before it, inside it at a page boundary as a kill
+// stops it, or made whole; short only as on a full disk).
 size_t ReadBytesAt(DataFile& f, void* buf, size_t n, int64_t pos);
+size_t WriteBytesAt(DataFile& f, const void* buf, size_t n, int64_t pos);
+
 // A kill stops a buffered write only between two pages of the file, which
 // are this size or a multiple of it: a write within one such page lands
 // whole or not at all (a power cut is another matter).
 inline constexpr int64_t kFilePageBytes = 4096;
-size_t WriteBytesAt(DataFile& f, const void* buf, size_t n, int64_t pos);
 
 int64_t FileSizeBytes(DataFile& f);
 void SeekBytes(DataFile& f, int64_t pos);
@@ -75,26 +75,53 @@ void CloseFile(DataFile& f);
 // takes the target's place only when complete, in a single rename.
 
 // Starts a replacement of the file at boardPath. A symbolic link is followed
-// to the file it names, so the link stays a link; a target that does not
+// to the file it names, so the link stays a link (unless another user could
+// have made it: see LinksMayBeFollowed); a target that does not
 // exist yet is created as written. False when the target exists but is not
 // a regular file, or when the temporary file cannot be created.
 bool CreateReplacement(DataFile& f, std::string_view boardPath);
 
-// Makes the written contents the target's, with the target's permission
-// bits (and owner and group where the system lets us). The pending frame is
-// shown first: syncing a large file can take seconds. The file is closed
-// either way, and on failure the target is untouched and the temporary
-// file gone. False only when the disk is full (a short write, or ENOSPC,
-// EDQUOT or EFBIG at the sync, close or rename): the sysop's everyday case.
-// Any other failure (EIO...) ends the program through IoFailure, naming the
-// file concerned.
-// With a backup name, the file being replaced is kept under that name
-// first (one generation, replaced in one rename, sharing the old file's
-// inode where the system allows and else a copy with its attributes); a
-// failure to keep it leaves the target untouched like any other.
+// The written contents complete on disk beside the target, with the
+// target's permission bits (and owner and group where the system lets us),
+// but not yet in its place: InstallReplacement puts them there. The pending
+// frame is shown first: syncing a large file can take seconds. On failure
+// the target is untouched and the temporary file gone. False only when the
+// disk is full (a short write, or ENOSPC, EDQUOT or EFBIG at the sync or
+// close): the sysop's everyday case. Any other failure (EIO...) ends the
+// program through IoFailure, naming the file concerned.
 // A rewrite in place (StartRewriteInPlace) is cut to the written length and
-// synced instead; it keeps no backup.
-bool CommitReplacement(DataFile& f, std::string_view backupPath = {});
+// synced instead: that is its commit.
+bool FinishReplacement(DataFile& f);
+
+// Renames the finished contents onto the target in one step, and syncs
+// the directory. Nothing to do for a rewrite in place. Failures as
+// FinishReplacement's (the target then untouched).
+bool InstallReplacement(DataFile& f);
+
+// Both steps.
+bool CommitReplacement(DataFile& f);
+
+// Keeps the file at boardPath (links followed as for a replacement) under
+// the name backupPath, in one rename that replaces whatever has that name,
+// a symbolic link included, and never writes through one: one generation,
+// sharing the old file's inode where the system allows and else a synced
+// copy with its attributes; with copyOnly always a copy (the old file is
+// about to be rewritten in place, and a second name would change with it).
+// False, errno telling why and nothing changed, when it cannot be kept (a
+// full disk is noted for DescribeFileFailure on boardPath).
+bool KeepBackupOf(std::string_view boardPath, std::string_view backupPath, bool copyOnly = false);
+
+// Where no new file can be made beside it: rewrites the existing regular
+// file backupPath (never through a link, never a file with further names)
+// in place as a synced copy of boardPath, with boardPath's owner and
+// permission bits. False, errno telling why, when that cannot be done
+// (the backup may then hold anything; boardPath is untouched).
+bool RewriteAsCopyOf(std::string_view backupPath, std::string_view boardPath);
+
+// Cuts the file at boardPath (links followed as for a replacement) to
+// nothing and syncs it: a file that describes another that is about to
+// change. A missing file needs nothing. False, errno telling why.
+bool EmptyFile(std::string_view boardPath);
 
 // Closes and removes the temporary file; the target stays byte for byte as
 // it was. On a file that is not a replacement (or a rewrite in place, which
@@ -106,6 +133,12 @@ void DiscardReplacement(DataFile& f);
 // False, errno telling why, when the directory takes no new file or the
 // target is not a regular file.
 bool CanReplace(std::string_view boardPath);
+
+// The same for the name itself, never followed through a link: whether a
+// new file can go beside it and take its place (a link of that name
+// included). False, errno telling why, for a directory of the name or
+// something else that is no regular file.
+bool CanReplaceName(std::string_view boardPath);
 
 // For a directory in which no file can be created but whose file may be
 // written: opens the existing file to be rewritten from its start.
@@ -125,20 +158,29 @@ enum class WriteWay {
 };
 WriteWay FindWriteWay(std::string_view boardPath);
 
-// Starts writing the file afresh the found way: CreateReplacement, or
-// StartRewriteInPlace for size bytes. Finished by CommitReplacement.
-// A file with further names (hard links) is rewritten in place whatever
-// the way, since a new file under one name would leave the others with
-// the old contents; its backup is then a copy, kept before the first
-// byte is overwritten (a second name would change along with it).
-// With a backup name the replaced file is kept under it (see
-// CommitReplacement). describedBy names a board file that describes this
-// one (FAREAS.IDX for FAREAS.DAT): from the moment this file's contents
-// change until describedBy itself is committed, an end of the program (a
-// fatal error, an I/O failure, a signal) leaves describedBy empty, so that
-// it never describes other contents than its file's.
-bool StartRewrite(DataFile& f, std::string_view boardPath, WriteWay way, int64_t size,
-                  std::string_view backupPath = {}, std::string_view describedBy = {});
+// The way to write the file now: a file planned to be replaced that has
+// further names (hard links) meanwhile is rewritten in place instead, since
+// a new file under one name would leave the others with the old contents.
+WriteWay WayNow(std::string_view boardPath, WriteWay planned);
+
+// Starts writing the file afresh, the way WayNow gives for the found way:
+// CreateReplacement, or StartRewriteInPlace for size bytes. Finished by
+// FinishReplacement and InstallReplacement (or CommitReplacement). With
+// emptyIfUnfinished, a file rewritten in place is left empty by any end of
+// the program (a fatal error, an I/O failure, a signal) before its commit,
+// rather than half written: for a file such as FAREAS.IDX, which an empty
+// file leaves sound.
+bool StartRewrite(DataFile& f, std::string_view boardPath, WriteWay way, int64_t size, bool emptyIfUnfinished = false);
+
+// Whether the symbolic links at boardPath, if any, may be followed: each
+// link, and the directory it stands in, belongs to this user or to root.
+// Another user's link would let that user choose which file is written.
+// False with EPERM for one that may not (DescribeFileFailure names it).
+bool LinksMayBeFollowed(std::string_view boardPath);
+
+// The absolute Linux path a board path stands for, for messages; the board
+// path itself when its drive is not mapped.
+std::string LinuxPathOf(std::string_view boardPath);
 
 // Whether the user could open the file at boardPath for writing now (a
 // missing file counts as yes: it is created). Nothing is changed; false,
@@ -151,8 +193,8 @@ bool CanOpenForWriting(std::string_view boardPath);
 bool IsFullDiskError(int error);
 
 // Removes the temporary files of replacements still in progress, and
-// empties the files that describe one changed meanwhile (StartRewrite's
-// describedBy); the way out of the program calls it so that an early end
+// empties the files being rewritten in place that an unfinished rewrite
+// would leave half written (StartRewrite's emptyIfUnfinished); the way out of the program calls it so that an early end
 // leaves none behind, and so do the fatal-signal handlers: it is
 // async-signal-safe (unlink, open, ftruncate, fsync and close only).
 void RemovePendingReplacements();
@@ -164,6 +206,8 @@ bool MakeDirectory(std::string_view boardPath);
 // The same, saying in a few words for the sysop why it failed ("a file is
 // in the way", "permission denied", "drive D is not mapped").
 bool MakeDirectory(std::string_view boardPath, std::string& reason);
+// Those few words for a failure of mkdir (errno error).
+std::string DirectoryFailureReason(int error);
 
 // ---- the session's work copy ----
 
@@ -181,6 +225,16 @@ bool OpenWorkFile(DataFile& f, std::string_view boardPath);
 // gets source's permission bits. 0 kept; 3 not created or not renamed
 // (errno); 4 the disk is full. The temporary file is gone in every case.
 int KeepCopyAs(DataFile& source, std::string_view boardPath);
+
+// A small text file (a note for the next start), written beside its name,
+// synced and renamed into place (replacing a link of the name, never
+// writing through it). False, errno telling why.
+bool WriteNoteFile(std::string_view boardPath, std::string_view text);
+// Its text; none when there is no regular file of that name (a link is not
+// followed). At most 64 KB are read.
+std::optional<std::string> ReadNoteFile(std::string_view boardPath);
+// Removes it (a regular file only), the directory synced.
+void RemoveNoteFile(std::string_view boardPath);
 
 // Removes the temporary files (".NAME.daxor-" and six letters or digits)
 // that a replacement of the file boardPath names leaves beside it, or beside

@@ -27,6 +27,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Not the user running the tests (root), nor root.
+constexpr uid_t kOtherUser = 4321;
+
 // What a name in the data or work directory is: enough to see that a file,
 // a link or its target was changed, made or removed.
 struct Entry {
@@ -152,6 +155,21 @@ public:
         bytes[1] ^= 0x20;  // a letter of the first description in the other case
         Put(Dax(), bytes);
     }
+    // p made a symbolic link to the file it was (moved beside it), the
+    // link owned by owner, or the directory it stands in by kOtherUser.
+    void LinkOf(const fs::path& p, uid_t owner, bool otherUsersDirectory) {
+        const fs::path real = p.parent_path() / ("real-" + p.filename().string());
+        fs::rename(p, real);
+        fs::create_symlink(real.filename(), p);
+        ASSERT_EQ(lchown(p.c_str(), owner, owner), 0) << p;
+        if (otherUsersDirectory) {
+            ASSERT_EQ(chown(p.parent_path().c_str(), kOtherUser, kOtherUser), 0);
+        }
+    }
+    void UnfinishedNote(const std::string& boardFile) {
+        const std::string text = "DAXOR was writing the board back in place and did not finish.\nboard: " + boardFile + "\n";
+        Put(work / "FAREAS.DAX.unfinished", std::vector<uint8_t>(text.begin(), text.end()));
+    }
     void Fifo(const fs::path& p) {
         fs::remove(p);
         ASSERT_EQ(mkfifo(p.c_str(), 0644), 0) << p;
@@ -168,6 +186,7 @@ public:
         if (heldLock >= 0) close(heldLock);
         heldLock = -1;
         fileFaults = FileFaults{};
+        if (fs::exists(scratch.path / "bbs" / "data")) chown((scratch.path / "bbs" / "data").c_str(), 0, 0);
         fs::remove_all(scratch.path / "bbs");
         fs::remove_all(work);
         fs::create_directories(work);
@@ -208,14 +227,66 @@ TEST_F(SessionSafety, StartUpCases) {
              Put(t.board.dataDir / ".FAREAS.DAT.daxor-Ab12Cd", {1, 2, 3});
              t.HoldLock(t.Dat());
          },
-         {'x'}, inUseDat, 206, none, WorkCopyAfter::AsBefore, EarlierAfter::AsBefore, {}},
+         {'x'}, inUseDat, 206, "daxor: {data}/FAREAS.DAT: in use by another DAXOR session, which holds a lock on it until it ends",
+         WorkCopyAfter::AsBefore, EarlierAfter::AsBefore, {}},
         {"another session (on another board) holds the work copy",
          [](SessionSafety& t) {
              t.WriteTheBoard();
              t.EditedWorkCopy();
              t.HoldLock(t.Dax());
          },
-         {'x'}, inUseDax, 206, none, WorkCopyAfter::AsBefore, EarlierAfter::AsBefore, {}},
+         {'x'}, inUseDax, 206, "daxor: {work}/FAREAS.DAX: in use by another DAXOR session, which holds a lock on it until it ends",
+         WorkCopyAfter::AsBefore, EarlierAfter::AsBefore, {}},
+        // A link to the board's files that another user could have made
+        // would let that user choose what is read into the work copy and
+        // which file the write-back replaces.
+        {"FAREAS.DAT is another user's link",
+         [](SessionSafety& t) {
+             t.WriteTheBoard();
+             t.LinkOf(t.Dat(), kOtherUser, false);
+         },
+         {'x'}, noDat, 201,
+         "daxor: {data}/FAREAS.DAT: Is a symbolic link that another user could have made (link owner 4321, directory owner 0), "
+         "which is not followed",
+         WorkCopyAfter::Absent, EarlierAfter::AsBefore, {}},
+        {"FAREAS.DAT is a link in another user's directory",
+         [](SessionSafety& t) {
+             t.WriteTheBoard();
+             t.LinkOf(t.Dat(), 0, true);
+         },
+         {'x'}, noDat, 201,
+         "daxor: {data}/FAREAS.DAT: Is a symbolic link that another user could have made (link owner 0, directory owner 4321), "
+         "which is not followed",
+         WorkCopyAfter::Absent, EarlierAfter::AsBefore, {}},
+        {"FAREAS.IDX is another user's link",
+         [](SessionSafety& t) {
+             t.WriteTheBoard();
+             t.LinkOf(t.Idx(), kOtherUser, false);
+         },
+         {'x'}, "This program was unable to open FAREAS.IDX. Halting...", 204,
+         "daxor: {data}/FAREAS.IDX: Is a symbolic link that another user could have made (link owner 4321, directory owner 0), "
+         "which is not followed",
+         WorkCopyAfter::BoardCopy, EarlierAfter::AsBefore, {}},
+        // An update in place that did not finish: its edited areas are in
+        // the work copy, which the start-up copy must not overwrite.
+        {"an unfinished update of this board: the session goes on from the work copy",
+         [](SessionSafety& t) {
+             t.WriteTheBoard();
+             t.EditedWorkCopy();
+             t.UnfinishedNote(fs::absolute(t.Dat()).lexically_normal().string());
+         },
+         {'x', key::Esc, key::Esc}, "The last update did not finish: work goes on from FAREAS.DAX", 0, none,
+         WorkCopyAfter::AsBefore, EarlierAfter::AsBefore, {}},
+        {"an unfinished update of another board: the work copy is left alone",
+         [](SessionSafety& t) {
+             t.WriteTheBoard();
+             t.EditedWorkCopy();
+             t.UnfinishedNote("/srv/other/FAREAS.DAT");
+         },
+         {'x'}, noDax, 202,
+         "daxor: {work}/FAREAS.DAX: holds the edited areas of /srv/other/FAREAS.DAT, whose update in place did not finish "
+         "(FAREAS.DAX.unfinished tells more); it is left as it is",
+         WorkCopyAfter::AsBefore, EarlierAfter::AsBefore, {}},
         {"the work copy is a link to another file",
          [](SessionSafety& t) {
              t.WriteTheBoard();

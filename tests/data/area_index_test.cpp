@@ -1,4 +1,4 @@
-// FAREAS.IDX as RebuildIndex writes it from the open work copy: the
+// FAREAS.IDX as the write-back writes it from the open work copy: the
 // "Sorted" header, then one entry per named area in record order.
 #include "data/area_index.h"
 
@@ -17,6 +17,7 @@
 #include "support/board_test.h"
 #include "support/program_runner.h"
 #include "support/screen_support.h"
+#include "ui/dialogs.h"
 #include "ui/screen_primitives.h"
 #include "ui/window_stack.h"
 
@@ -53,8 +54,11 @@ protected:
             .write(reinterpret_cast<const char*>(areas.data()), static_cast<std::streamsize>(areas.size() * sizeof(AreaRecord)));
         EXPECT_TRUE(OpenAreaFile());
         FillScreen(' ', 0x07);
-        SaveWindow(5, 12, 4, 72);  // the update box of the write-back
-        RebuildIndex();
+        OpenProgress(ProgressBox::Lower);
+        DataFile indexFile;
+        EXPECT_TRUE(StartRewrite(indexFile, HostFileName("FAREAS.IDX"), WriteWay::Replace, 0));
+        WriteIndexRecords(indexFile, IndexOfAreaFile(), static_cast<int32_t>(areas.size()));
+        EXPECT_TRUE(CommitReplacement(indexFile));
         return ReadAll(board.dataDir / "FAREAS.IDX");
     }
 };

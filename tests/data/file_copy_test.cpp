@@ -152,22 +152,18 @@ TEST_F(FileCopy, EveryCopyStepsTheBarThroughALargeFile) {
              CloseFile(work);
              return r;
          }},
-        {"CopyBack, replacing",
+        {"CopyBlocks from a position, rewriting in place",
          [this] {
-             DataFile work;
+             OpenProgress(ProgressBox::Lower);
+             DataFile work, to;
              EXPECT_TRUE(OpenExisting(work, P("src")));
-             SeekBytes(work, 12345);  // wherever the session left it
-             const int r = CopyBack(work, P("dst"), WriteWay::Replace, P("bak"));
+             EXPECT_TRUE(StartRewrite(to, P("dst"), WriteWay::InPlace, kSize));
+             SeekBytes(work, 0);
+             const bool whole = CopyBlocks(work, to);
+             const bool committed = FinishReplacement(to);
              CloseFile(work);
-             return r;
-         }},
-        {"CopyBack, in place",
-         [this] {
-             DataFile work;
-             EXPECT_TRUE(OpenExisting(work, P("src")));
-             const int r = CopyBack(work, P("dst"), WriteWay::InPlace, "");
-             CloseFile(work);
-             return r;
+             RestoreWindow();
+             return whole && committed ? 0 : 4;
          }},
     };
     for (const Use& use : uses) {

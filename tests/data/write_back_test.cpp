@@ -16,6 +16,7 @@
 #include "data/area_index.h"
 #include "data/board_config.h"
 #include "data/file_copy.h"
+#include "data/write_back.h"
 #include "platform/file_faults.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
@@ -89,6 +90,7 @@ struct WriteBackCase {
     Bak bak = Bak::OldDat;
     Idx idx = Idx::Rebuilt;
     bool inPlace = false;  // FAREAS.DAT keeps its inode
+    bool unfinished = false;  // the note of an unfinished update stays for the next start
 };
 
 const char* const kFullDisk = "Error while updating FAREAS.DAT or FAREAS.DAX. Halting...";
@@ -96,10 +98,9 @@ const char* const kFullDisk = "Error while updating FAREAS.DAT or FAREAS.DAX. Ha
 const WriteBackCase kCases[] = {
     {.name = "YesKeepsTheReplacedAreaFileAsBackup"},
     {.name = "BackupIsCopiedWhereNoLinkCanBeMade", .noHardLinks = true},
-    {.name = "DirectoryTakingNoNewFileRewritesInPlaceWithoutBackup",
-     .noTempInDataDir = true,
-     .bak = Bak::Previous,
-     .inPlace = true},
+    // FAREAS.BAK is rewritten in place as a copy of the old file, with its
+    // bits, before the first byte of FAREAS.DAT is overwritten.
+    {.name = "DirectoryTakingNoNewFileRewritesInPlaceBehindTheBackupRewritten", .noTempInDataDir = true, .inPlace = true},
     {.name = "NeitherNewFileNorWritableAreaFileEndsTheStart",
      .noTempInDataDir = true,
      .readOnly = "FAREAS.DAT",
@@ -139,7 +140,8 @@ const WriteBackCase kCases[] = {
      .bak = Bak::Previous,
      .idx = Idx::Old},
     // The backup is kept before the new file takes the name, so it holds
-    // the old FAREAS.DAT, which is what FAREAS.DAT still holds as well.
+    // the old FAREAS.DAT, which is what FAREAS.DAT still holds as well;
+    // the old index was emptied just before the rename.
     {.name = "EioAtTheRenameIsAnIoFailure",
      .faultFile = "FAREAS.DAT",
      .renameError = EIO,
@@ -147,7 +149,7 @@ const WriteBackCase kCases[] = {
      .reported = "FAREAS.DAT",
      .dat = Dat::Old,
      .bak = Bak::OldDat,
-     .idx = Idx::Old},
+     .idx = Idx::Empty},
     {.name = "FullDiskAtTheSyncIsAShortWrite",
      .faultFile = "FAREAS.DAT",
      .syncError = ENOSPC,
@@ -175,52 +177,62 @@ const WriteBackCase kCases[] = {
      .dat = Dat::Old,
      .bak = Bak::Previous,
      .idx = Idx::Old},
-    // Once FAREAS.DAT has changed, an index that cannot be written afresh
-    // is left empty: the old one maps names to records that have moved.
+    // The new index is complete beside the old one before FAREAS.DAT
+    // changes; once it has changed, an index that cannot take its place is
+    // left empty: the old one maps names to records that have moved.
     {.name = "EioAtTheIndexRenameNamesTheIndex",
      .faultFile = "FAREAS.IDX",
      .renameError = EIO,
      .exitCode = EIO,
      .reported = "FAREAS.IDX",
      .idx = Idx::Empty},
-    {.name = "EioAtTheIndexSyncEmptiesTheIndex",
+    {.name = "EioAtTheIndexSyncLeavesBothFiles",
      .faultFile = "FAREAS.IDX",
      .syncError = EIO,
      .exitCode = EIO,
      .reported = "FAREAS.IDX",
-     .idx = Idx::Empty},
-    {.name = "IndexWrittenShortIsEmptied",
+     .dat = Dat::Old,
+     .bak = Bak::Previous,
+     .idx = Idx::Old},
+    {.name = "IndexOnAFullDiskLeavesBothFilesAndNamesTheRoom",
      .fullDiskFile = "FAREAS.IDX",
-     .exitCode = 101,
-     .reported = "FAREAS.IDX",
-     .ioText = "disk write error",
-     .idx = Idx::Empty},
-    {.name = "IndexWrittenShortInPlaceIsEmptied",
+     .exitCode = 203,
+     .box = kFullDisk,
+     .spaceFor = "FAREAS.IDX",
+     .dat = Dat::Old,
+     .bak = Bak::Previous,
+     .idx = Idx::Old},
+    // In place, FAREAS.DAT is whole before the index is written: an index
+    // that does not fit is left empty, and the next start is told.
+    {.name = "IndexOnAFullDiskInPlaceIsEmptied",
      .noTempInDataDir = true,
      .fullDiskFile = "FAREAS.IDX",
-     .exitCode = 101,
-     .reported = "FAREAS.IDX",
-     .ioText = "disk write error",
-     .bak = Bak::Previous,
+     .exitCode = 203,
+     .box = kFullDisk,
+     .spaceFor = "FAREAS.IDX",
      .idx = Idx::Empty,
-     .inPlace = true},
-    {.name = "IndexWithNoRoomForANewFileAtTheEndIsEmptied",
+     .inPlace = true,
+     .unfinished = true},
+    {.name = "IndexWithNoRoomForANewFileAtTheEndLeavesBothFiles",
      .faultFile = "FAREAS.IDX",
      .createError = EACCES,
      .exitCode = 204,
      .box = "This program was unable to open FAREAS.IDX. Halting...",
      .reported = "FAREAS.IDX",
-     .idx = Idx::Empty},
-    // Past the first write in place there is no old file to keep.
+     .dat = Dat::Old,
+     .bak = Bak::Previous,
+     .idx = Idx::Old},
+    // Past the first write in place the old file is in FAREAS.BAK, and the
+    // next start is told that the update did not finish.
     {.name = "EioAtTheSyncInPlaceIsAnIoFailure",
      .noTempInDataDir = true,
      .faultFile = "FAREAS.DAT",
      .syncError = EIO,
      .exitCode = EIO,
      .reported = "FAREAS.DAT",
-     .bak = Bak::Previous,
      .idx = Idx::Empty,
-     .inPlace = true},
+     .inPlace = true,
+     .unfinished = true},
     // A rename would ignore the protection a sysop set meanwhile.
     {.name = "AreaFileMadeReadOnlyDuringTheSessionIsRefused",
      .readOnlyAtEnd = "FAREAS.DAT",
@@ -314,10 +326,12 @@ TEST_P(WriteBackRun, LeavesTheBoardsFilesAsExpected) {
         EXPECT_EQ(workCopy.size(), oldDat.size() + sizeof(AreaRecord)) << "the session's edit is kept";
     }
     if (*c.spaceFor) {
-        const bool forDat = std::string(c.spaceFor) == "FAREAS.DAT";
-        const std::string line = fs::absolute(board.dataDir).string() + ": " +
-                                 std::to_string(forDat ? workCopy.size() : oldDat.size()) + " bytes needed for the new " +
-                                 c.spaceFor + ": " + std::strerror(c.syncError);
+        const std::string file = c.spaceFor;
+        const size_t needed = file == "FAREAS.DAT"   ? workCopy.size()
+                              : file == "FAREAS.IDX" ? IndexBytes(AreasOf(workCopy)).size()
+                                                     : oldDat.size();
+        const std::string line = fs::absolute(board.dataDir).string() + ": " + std::to_string(needed) +
+                                 " bytes needed for the new " + file + ": " + std::strerror(c.syncError ? c.syncError : ENOSPC);
         EXPECT_NE(fatalReport.find(line), std::string::npos) << fatalReport;
     }
     EXPECT_EQ(ReadAll(dat), c.dat == Dat::Old ? oldDat : workCopy);
@@ -335,6 +349,7 @@ TEST_P(WriteBackRun, LeavesTheBoardsFilesAsExpected) {
         EXPECT_EQ(ReadAll(otherName), ReadAll(board.dataDir / c.linked)) << "every name sees the update";
     }
     EXPECT_EQ(LeftoverTemps({board.dataDir, work}), std::vector<std::string>{});
+    EXPECT_EQ(fs::exists(work / "FAREAS.DAX.unfinished"), c.unfinished);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WriteBackRun, ::testing::ValuesIn(kCases));
@@ -362,6 +377,64 @@ TEST_F(WriteBackScreen, EachCommitFollowsTheFrameOfItsFinishedBar) {
     }
 }
 
+// An update in place that fails part-way: FAREAS.DAT is damaged, but a
+// whole copy of the old one was kept first (FAREAS.BAK beside it
+// rewritten, or one in the work directory where there is none), the line
+// on standard error says where everything is, and the next start goes on
+// from the work copy, so that leaving with Yes finishes the update without
+// taking the damaged file for a backup.
+class UnfinishedUpdate : public BoardTest {};
+
+TEST_F(UnfinishedUpdate, TheOldFileIsKeptAndTheNextSessionFinishesTheUpdate) {
+    for (const bool bakThere : {true, false}) {
+        SCOPED_TRACE(bakThere ? "FAREAS.BAK beside it" : "no FAREAS.BAK");
+        fs::remove_all(work);
+        fs::create_directories(work);
+        WriteTheBoard();
+        const fs::path dat = board.dataDir / "FAREAS.DAT";
+        const fs::path idx = board.dataDir / "FAREAS.IDX";
+        const fs::path bak = board.dataDir / "FAREAS.BAK";
+        if (bakThere) {
+            WriteBytesTo(bak, {'p', 'r', 'e', 'v'});
+        } else {
+            fs::remove(bak);
+        }
+        const auto oldDat = ReadAll(dat);
+        fileFaults.noTempDir = board.dataDir.string();
+        fileFaults.commitFaultFile = "FAREAS.DAT";
+        fileFaults.syncError = EIO;
+        const RunResult first = RunProgramWith(work, Typed({key::Ins, key::Esc, 'y'}));
+        const std::string line = UnfinishedWriteNote();
+        fileFaults.commitFaultFile.clear();
+        fileFaults.syncError = 0;
+        EXPECT_EQ(first.exitCode, EIO);
+        const fs::path kept = bakThere ? bak : work / "FAREAS.BAK";
+        EXPECT_EQ(ReadAll(kept), oldDat);
+        for (const fs::path& named : {dat, kept, work / "FAREAS.DAX"}) {
+            EXPECT_NE(line.find(fs::absolute(named).lexically_normal().string()), std::string::npos) << line;
+        }
+        EXPECT_NE(line.find("may be damaged"), std::string::npos) << line;
+        ASSERT_TRUE(fs::exists(work / "FAREAS.DAX.unfinished"));
+        const auto edited = ReadAll(work / "FAREAS.DAX");
+        ASSERT_EQ(edited.size(), oldDat.size() + sizeof(AreaRecord));
+
+        // A key for the message, then Esc and Yes; the directory still
+        // takes no new file.
+        const RunResult second = RunProgramWith(work, Typed({'x', key::Esc, 'y'}));
+        fileFaults = FileFaults{};
+        ASSERT_FALSE(second.scriptExhausted) << second.failure;
+        EXPECT_EQ(second.exitCode, 0);
+        ASSERT_FALSE(second.frames.empty());
+        EXPECT_NE(FrameText(second.frames[0], 11).find("The last update did not finish: work goes on from FAREAS.DAX"),
+                  std::string::npos);
+        EXPECT_EQ(ReadAll(dat), edited);
+        EXPECT_EQ(ReadAll(idx), IndexBytes(AreasOf(edited)));
+        EXPECT_EQ(ReadAll(kept), oldDat) << "the damaged file is no backup";
+        EXPECT_FALSE(fs::exists(work / "FAREAS.DAX.unfinished"));
+        EXPECT_EQ(UnfinishedWriteNote(), "");
+    }
+}
+
 // Whatever the name FAREAS.DAX stands for by the end, the board gets the
 // records the session has open: another program (or a second session) may
 // have put a different file under that name.
@@ -378,10 +451,9 @@ TEST_F(OpenWorkCopy, CopyBackAndIndexReadTheOpenFile) {
 
     AreaRecord rec;
     ReadAreaAt(3, rec);  // wherever the session left the file position, the copy starts at 0
-    EXPECT_EQ(CopyBack(AreaFile, HostFileName("FAREAS.DAT"), WriteWay::Replace, ""), 0);
+    SaveWindow(5, 12, 4, 72);  // the update box the write-back writes into
+    EXPECT_EQ(WriteBackBoard(WriteBackPlan{}).result, WriteBackResult::Done);
     EXPECT_EQ(ReadAll(board.dataDir / "FAREAS.DAT"), sessionBytes);
-    SaveWindow(5, 12, 4, 72);  // the update box RebuildIndex writes into
-    RebuildIndex(WriteWay::Replace);
     EXPECT_EQ(ReadAll(board.dataDir / "FAREAS.IDX"), IndexBytes(AreasOf(sessionBytes)));
 }
 

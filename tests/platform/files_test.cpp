@@ -289,7 +289,7 @@ TEST_F(Files, RewriteInPlaceCutsTheFileToTheNewLength) {
     for (const std::string& contents : {std::string("short"), std::string(5000, 'L')}) {
         ASSERT_TRUE(StartRewriteInPlace(f, target, static_cast<int64_t>(contents.size())));
         EXPECT_EQ(Write(f, contents), std::to_string(contents.size()));
-        ASSERT_TRUE(CommitReplacement(f, dir + "/FILES.BAK")) << "a backup name is ignored in place";
+        ASSERT_TRUE(CommitReplacement(f));
         EXPECT_EQ(f.fd, -1);
         EXPECT_EQ(Slurp(target), contents);
         struct stat after;
@@ -300,23 +300,37 @@ TEST_F(Files, RewriteInPlaceCutsTheFileToTheNewLength) {
 }
 
 // The replaced file is kept under the backup name, as a second link where
-// one can be made and as a copy where not; an older backup is replaced.
-TEST_F(Files, CommitKeepsTheReplacedFileAsBackup) {
+// one can be made and as a copy where not; an older backup is replaced,
+// and a symbolic link in its place is replaced by the backup itself: the
+// file it names is never written.
+TEST_F(Files, TheReplacedFileIsKeptAsBackupWhateverHasTheName) {
     const std::string backup = dir + "/FILES.BAK";
+    ScratchDir elsewhere;
+    const std::string outside = elsewhere.path.string() + "/outside";
+    enum class Older { None, File, Link };
     for (const bool links : {true, false}) {
-        for (const bool olderBackup : {false, true}) {
+        for (const Older older : {Older::None, Older::File, Older::Link}) {
+            const auto what = testing::Message() << "links " << links << ", older " << static_cast<int>(older);
             fileFaults = FileFaults{};
             fileFaults.noHardLinks = !links;
             Spill(target, kOldContents);
             chmod(target.c_str(), 0641);
             fs::remove(backup);
-            if (olderBackup) Spill(backup, "older");
+            Spill(outside, "someone else's");
+            chmod(outside.c_str(), 0600);
+            if (older == Older::File) Spill(backup, "older");
+            if (older == Older::Link) fs::create_symlink(outside, backup);
             ASSERT_TRUE(CreateReplacement(f, target));
             Write(f, "new contents");
-            ASSERT_TRUE(CommitReplacement(f, backup));
+            ASSERT_TRUE(FinishReplacement(f));
+            ASSERT_TRUE(KeepBackupOf(target, backup));
+            ASSERT_TRUE(InstallReplacement(f));
             EXPECT_EQ(Slurp(target), "new contents");
-            EXPECT_EQ(Slurp(backup), kOldContents) << links << olderBackup;
-            EXPECT_EQ(Permissions(backup), 0641u) << links << olderBackup;
+            EXPECT_EQ(fs::symlink_status(backup).type(), fs::file_type::regular) << what;
+            EXPECT_EQ(Slurp(backup), kOldContents) << what;
+            EXPECT_EQ(Permissions(backup), 0641u) << what;
+            EXPECT_EQ(Slurp(outside), "someone else's") << what;
+            EXPECT_EQ(Permissions(outside), 0600u) << what;
             EXPECT_EQ(Listing(dir), (std::vector<std::string>{"FILES.BAK", "files.bbs"}));
         }
     }
@@ -335,7 +349,8 @@ TEST_F(Files, FileWithASecondNameIsRewrittenInPlaceBehindABackupCopy) {
         fs::create_hard_link(target, second);
         struct stat before;
         ASSERT_EQ(stat(target.c_str(), &before), 0);
-        ASSERT_TRUE(StartRewrite(f, target, way, 12, backup));
+        ASSERT_TRUE(KeepBackupOf(target, backup, true));
+        ASSERT_TRUE(StartRewrite(f, target, way, 12));
         EXPECT_EQ(Slurp(backup), kOldContents) << "kept before the first write";
         Write(f, "new contents");
         ASSERT_TRUE(CommitReplacement(f));
@@ -350,42 +365,34 @@ TEST_F(Files, FileWithASecondNameIsRewrittenInPlaceBehindABackupCopy) {
     }
 }
 
-// The file that describes another (an index) is emptied by an end of the
-// program after the other changed and before it was itself written
-// afresh; a commit that left the other as it was leaves it alone.
-TEST_F(Files, DescribingFileIsEmptiedByAnEndBetweenTheTwoCommits) {
-    const std::string index = dir + "/files.idx";
+// A file rewritten in place that asks for it (an index) is left empty by
+// an end of the program before its commit, never half written; after the
+// commit, and for a replacement (whose temporary file simply goes), the
+// way out leaves it alone.
+TEST_F(Files, UnfinishedRewriteInPlaceIsEmptiedByTheWayOut) {
     struct Case {
         WriteWay way;
-        int renameError;
-        bool indexWritten;
-        bool emptied;
+        bool committed;
+        const char* left;
     };
     const Case cases[] = {
-        {WriteWay::Replace, 0, false, true},
-        {WriteWay::InPlace, 0, false, true},
-        {WriteWay::Replace, 0, true, false},
-        {WriteWay::InPlace, 0, true, false},
-        {WriteWay::Replace, ENOSPC, false, false},  // the rename failed: both as they were
+        {WriteWay::InPlace, false, ""},
+        {WriteWay::InPlace, true, "new index"},
+        {WriteWay::Replace, false, "old index"},
+        {WriteWay::Replace, true, "new index"},
     };
     for (const Case& c : cases) {
-        Spill(target, kOldContents);
-        Spill(index, "old index");
-        fileFaults = FileFaults{};
-        fileFaults.commitFaultFile = "files.bbs";
-        fileFaults.renameError = c.renameError;
-        ASSERT_TRUE(StartRewrite(f, target, c.way, 3, "", index));
-        Write(f, "new");
-        EXPECT_EQ(CommitReplacement(f), c.renameError == 0);
-        if (c.indexWritten) {
-            DataFile g;
-            ASSERT_TRUE(StartRewrite(g, index, c.way, 9));
-            Write(g, "new index");
-            ASSERT_TRUE(CommitReplacement(g));
+        Spill(target, "old index");
+        ASSERT_TRUE(StartRewrite(f, target, c.way, 9, true));
+        Write(f, "new ");
+        if (c.committed) {
+            Write(f, "index");
+            ASSERT_TRUE(CommitReplacement(f));
         }
         RemovePendingReplacements();  // the way out
-        const std::string expected = c.emptied ? "" : c.indexWritten ? "new index" : "old index";
-        EXPECT_EQ(Slurp(index), expected) << static_cast<int>(c.way) << c.renameError << c.indexWritten;
+        CloseFile(f);
+        EXPECT_EQ(Slurp(target), c.left) << static_cast<int>(c.way) << c.committed;
+        EXPECT_EQ(Listing(dir), std::vector<std::string>{"files.bbs"});
     }
 }
 
@@ -462,6 +469,18 @@ TEST_F(Files, ExistenceTestsAndMakeDirectory) {
     EXPECT_FALSE(MakeDirectory(dir + "/NEWAREA"));
     EXPECT_FALSE(MakeDirectory(target));
     EXPECT_FALSE(MakeDirectory(dir + "/no/such/parent"));
+    std::string reason;
+    EXPECT_FALSE(MakeDirectory(target, reason));
+    EXPECT_EQ(reason, "a file is in the way");
+}
+
+// The words a refused directory gets: a used-up quota is no full disk.
+TEST_F(Files, DirectoryFailuresAreNamedForWhatHappened) {
+    const std::pair<int, const char*> cases[] = {
+        {ENOSPC, "the disk is full"},  {EDQUOT, "disk quota exceeded"}, {EACCES, "permission denied"},
+        {EROFS, "the disk is read-only"}, {EIO, "input/output error"},
+    };
+    for (const auto& [error, words] : cases) EXPECT_EQ(DirectoryFailureReason(error), words) << error;
 }
 
 // A real full disk: a 64 KiB tmpfs.

@@ -28,7 +28,7 @@ struct Report {
     int problems = 0;
 
     void Line(const std::string& text) {
-        out << text << '\n';
+        PutLine(out, text);
         ++problems;
     }
 };
@@ -147,7 +147,7 @@ int CheckBoard(std::ostream& out, std::ostream& err) {
     const std::string dat = HostFileName("FAREAS.DAT");
     AreaReader reader;
     if (!OpenAreaReader(reader, dat)) {
-        err << "daxor: " << DescribeFileFailure(dat, errno) << "\n";
+        PutLine(err, "daxor: " + DescribeFileFailure(dat, errno));
         return FatalExitCode(Fatal::AreaFile);
     }
     Report report{out};

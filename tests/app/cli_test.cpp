@@ -25,6 +25,7 @@
 #include "platform/cp437.h"
 #include "support/board_test.h"
 #include "support/program_runner.h"
+#include "support/showable.h"
 
 namespace fs = std::filesystem;
 
@@ -607,6 +608,69 @@ TEST_F(CliTest, PathsExitAsTheStartWould) {
         EXPECT_EQ(start.exitCode, c.code) << start.failure;
         if (held >= 0) close(held);
         fileFaults = FileFaults{};
+    }
+}
+
+// ---- what reaches the terminal ----
+
+// Controls in the board's paths (an OSC that retitles the window, a CSI
+// that clears the screen, BEL, DEL), and a drive and a working directory
+// whose names are no UTF-8 and hold a C1 control: every line of every
+// command, on both outputs, shows them and acts on no terminal.
+TEST_F(CliTest, LinesHoldNoControlFromTheBoardOrTheDisk) {
+    const fs::path drive = scratch.path / "drive\x9B\xFF";
+    fs::create_directories(drive);
+    const fs::path oddWork = scratch.path / "work\xC2\x9B\x1B";
+    fs::create_directories(oddWork);
+    work = oddWork;
+    ScopedEnv mapped{"DAXOR_DRIVES", "C=" + drive.string()};
+    const std::string shownDrive = scratch.path.string() + "/drive\uFFFD\uFFFD";
+    const std::string shownWork = scratch.path.string() + "/work\uFFFD←";
+    Assign(board.areas[2].filesPath, "C:\\GONE\x1B]0;owned\x07\\");
+    Assign(board.areas[4].fbPath, "LIST\x1B[2J\x7F\\");  // under the working directory
+
+    struct Case {
+        const char* name;
+        std::function<void(CliTest&)> change;  // after the board is written
+        std::vector<std::string> args;
+        std::vector<std::string> outParts, errParts;
+    };
+    const Case cases[] = {
+        {"check", nullptr, {"check"},
+         {"area 2: files path C:\\GONE←]0;owned•\\ does not exist (" + shownDrive +
+              "/GONE←]0;owned•: No such file or directory)",
+          "area 4: file-list path LIST←[2J⌂\\ does not exist (" + shownWork +
+              "/LIST←[2J⌂: No such file or directory)"},
+         {}},
+        {"paths", nullptr, {"paths"}, {"current directory: " + shownWork, "drive C: " + shownDrive}, {}},
+        {"a data path that leads nowhere",
+         [](CliTest& t) {
+             t.board.dataPath = "C:\\DATA\x1B]2;x\x07\\";
+             WriteBoard(t.board);
+         },
+         {"check"}, {}, {"daxor: " + shownDrive + "/DATA←]2;x•/FAREAS.DAT: No such file or directory"}},
+        {"the same for list", nullptr, {"list"}, {}, {"/DATA←]2;x•/FAREAS.DAT: No such"}},
+        {"the same for paths", nullptr, {"paths"}, {"data path mapped: " + shownDrive + "/DATA←]2;x•"},
+         {"/DATA←]2;x•/FAREAS.DAT: No such"}},
+        {"a CONFIG.VP too short, found along VP",
+         [](CliTest& t) {
+             const fs::path odd = t.scratch.path / "cfg\x1B[5m";
+             fs::create_directories(odd);
+             fs::copy_file(t.board.configDir / "CONFIG.VP", odd / "CONFIG.VP");
+             fs::resize_file(odd / "CONFIG.VP", 100);
+             setenv("VP", odd.c_str(), 1);
+         },
+         {"check"}, {}, {"daxor: " + scratch.path.string() + "/cfg←[5m/CONFIG.VP: 100 bytes"}},
+    };
+    WriteTheBoard();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.change) c.change(*this);
+        const CliRun r = Run(c.args);
+        for (const std::string& line : Lines(r.out)) EXPECT_TRUE(Showable(line));
+        for (const std::string& line : Lines(r.err)) EXPECT_TRUE(Showable(line));
+        for (const auto& part : c.outParts) EXPECT_NE(r.out.find(part), std::string::npos) << r.out << "lacks: " << part;
+        for (const auto& part : c.errParts) EXPECT_NE(r.err.find(part), std::string::npos) << r.err << "lacks: " << part;
     }
 }
 

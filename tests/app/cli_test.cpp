@@ -226,6 +226,13 @@ TEST_P(CheckProblem, IsReportedOnItsOwnLine) {
 fs::path Dat(CliTest& t) { return t.board.dataDir / "FAREAS.DAT"; }
 fs::path Idx(CliTest& t) { return t.board.dataDir / "FAREAS.IDX"; }
 
+// Sets one byte of FAREAS.IDX: byte `at` of record `record` (0 the header).
+void SetIndexByte(CliTest& t, size_t record, size_t at, uint8_t value) {
+    auto bytes = ReadAll(Idx(t));
+    bytes.at(record * sizeof(IndexRecord) + at) = value;
+    PutBytes(Idx(t), bytes);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cli, CheckProblem,
     ::testing::Values(
@@ -287,9 +294,44 @@ INSTANTIATE_TEST_SUITE_P(
                     PutBytes(Idx(t), bytes);
                 },
                 {"stale index", "header record"}},
+        // By what the records say: the entry of area 4 is record 5.
+        Problem{"IndexNameDiffersWithinItsLength", nullptr, [](CliTest& t) { SetIndexByte(t, 5, 5, '9'); },
+                {"stale index", "from the entry of area 4 on"}},
+        Problem{"IndexNameTakesInTheByteBehind", nullptr, [](CliTest& t) { SetIndexByte(t, 5, 0, 6); },
+                {"stale index", "from the entry of area 4 on"}},
+        Problem{"IndexNumberDiffersInItsHighByte", nullptr, [](CliTest& t) { SetIndexByte(t, 5, 10, 1); },
+                {"stale index", "from the entry of area 4 on"}},
+        Problem{"IndexHeaderNumberDiffers", nullptr, [](CliTest& t) { SetIndexByte(t, 0, 9, 0); },
+                {"stale index", "header record"}},
+        Problem{"IndexEndsInAPartRecord", nullptr, [](CliTest& t) { AppendBytes(Idx(t), "xyz"); },
+                {"stale index", "entries after the last area's"}},
         Problem{"NoIndex", nullptr, [](CliTest& t) { fs::remove(Idx(t)); },
                 {"FAREAS.IDX: cannot be read", "No such file or directory"}}),
     [](const ::testing::TestParamInfo<Problem>& info) { return std::string(info.param.name); });
+
+// The bytes behind a name's length mean nothing: an index with others
+// there (zeros from a tool that clears them, or anything at all) says what
+// the write-back's own says, for names of every length and the header.
+TEST_F(CliTest, IndexWithOtherBytesBehindTheNamesIsSound) {
+    Assign(board.areas[1].fileName, "LONGNAME");
+    Assign(board.areas[2].fileName, "B");
+    Assign(board.areas[6].fileName, "");
+    WriteTheBoard();
+    const std::vector<uint8_t> made = IndexBytes(board.areas);
+    const uint8_t junks[] = {0x00, 0xFF, 'Z'};
+    for (const uint8_t junk : junks) {
+        SCOPED_TRACE(static_cast<int>(junk));
+        std::vector<uint8_t> bytes = made;
+        for (size_t at = 0; at < bytes.size(); at += sizeof(IndexRecord)) {
+            for (size_t c = 1 + bytes[at]; c <= 8; ++c) bytes[at + c] = junk;
+        }
+        ASSERT_NE(bytes, made);
+        PutBytes(Idx(*this), bytes);
+        const CliRun r = Run({"check"});
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_EQ(r.out, "");
+    }
+}
 
 // A board past the limit is listed whole and reported once.
 TEST_F(CliTest, MoreAreasThanTheLimit) {

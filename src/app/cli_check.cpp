@@ -160,6 +160,11 @@ void CheckIndex(Report& r, const ExpectedIndex& expected) {
 }  // namespace
 
 int CheckBoard(std::ostream& out, std::ostream& err) {
+    // Each area's paths are looked up in any case; without the listings
+    // kept, a board copied in lower case has the directory that holds every
+    // area's own read whole once for each area. check creates nothing and
+    // reports the board as it was when it started.
+    const DirectoryListingScope listings;
     if (const int code = LoadBoardConfig(err); code != 0) return code;
     const std::string dat = HostFileName("FAREAS.DAT");
     AreaReader reader;

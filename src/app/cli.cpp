@@ -7,6 +7,7 @@
 #include "data/board_config.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/shown_text.h"
 #include "ui/dialogs.h"
 
 #ifndef DAXOR_VERSION
@@ -38,7 +39,8 @@ constexpr std::string_view kUsage =
     "a session (202 FAREAS.DAX, 204 FAREAS.IDX, 205 too many areas, 206 in use).\n";
 
 int BadArgument(const std::string& message, std::ostream& err) {
-    err << "daxor: " << message << "\n" << kUsage;
+    PutLine(err, "daxor: " + message);
+    err << kUsage;
     return kBadArguments;
 }
 
@@ -47,7 +49,7 @@ int BadArgument(const std::string& message, std::ostream& err) {
 int Finished(int code, std::ostream& out, std::ostream& err) {
     out.flush();
     if (!out) {
-        err << "daxor: standard output: write failed\n";
+        PutLine(err, "daxor: standard output: write failed");
         return kOutputFailed;
     }
     return code;
@@ -55,29 +57,26 @@ int Finished(int code, std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
-std::string BoardTextUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) out += Cp437ToUtf8(static_cast<uint8_t>(c));
-    return out;
-}
+std::string BoardTextUtf8(std::string_view text) { return Cp437TextToUtf8(text); }
+
+void PutLine(std::ostream& out, std::string_view text) { out << ShownText(text) << '\n'; }
 
 int LoadBoardConfig(std::ostream& err) {
     configPath = LocateConfig();
     if (configPath.empty()) {
-        err << "daxor: CONFIG.VP: not found in the current directory, nor along VP, BBS or PATH\n";
+        PutLine(err, "daxor: CONFIG.VP: not found in the current directory, nor along VP, BBS or PATH");
         return FatalExitCode(Fatal::Config);
     }
     DataFile file;
     if (!OpenForReading(file, configPath)) {
-        err << "daxor: " << DescribeFileFailure(configPath, errno) << "\n";
+        PutLine(err, "daxor: " + DescribeFileFailure(configPath, errno));
         return FatalExitCode(Fatal::Config);
     }
     const size_t got = ReadBytes(file, &configRecord, sizeof configRecord);
     CloseFile(file);
     if (got != sizeof configRecord) {
-        err << "daxor: " << configPath << ": " << got << " bytes, shorter than the " << sizeof configRecord
-            << " of a configuration record\n";
+        PutLine(err, "daxor: " + configPath + ": " + std::to_string(got) + " bytes, shorter than the " +
+                         std::to_string(sizeof configRecord) + " of a configuration record");
         return 100;
     }
     return 0;

@@ -28,6 +28,15 @@ int LoadBoardConfig(std::ostream& err);
 // Board text (code page 437) as UTF-8.
 std::string BoardTextUtf8(std::string_view text);
 
+// Writes text and a line break to out, with every control and every byte
+// that is not well-formed UTF-8 shown safely (ShownText): a line may hold a
+// Linux path or a name found on disk, which can hold any bytes, or a board
+// path whose control bytes the mapping left as they were. Board text put in
+// as BoardTextUtf8 gives it passes unchanged. Every line the commands print
+// goes out through here, but the usage, the version and list's records,
+// whose every field BoardTextUtf8 has made.
+void PutLine(std::ostream& out, std::string_view text);
+
 // `daxor list`: every area of FAREAS.DAT, as tab-separated lines under a
 // header line, or as one JSON array.
 int ListAreas(bool json, std::ostream& out, std::ostream& err);

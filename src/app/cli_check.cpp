@@ -28,7 +28,7 @@ struct Report {
     int problems = 0;
 
     void Line(const std::string& text) {
-        out << text << '\n';
+        PutLine(out, text);
         ++problems;
     }
 };
@@ -105,15 +105,32 @@ void CheckArchiveType(Report& r, int32_t n, const AreaRecord& a, const ArchiveTa
 // its entries (-1 for the header), so that a difference can be named.
 struct ExpectedIndex {
     IndexRecord rec;
-    std::vector<uint8_t> bytes;
+    std::vector<IndexRecord> records;
     std::vector<int32_t> areas;
 
     void Add(int32_t area) {
-        const auto* p = reinterpret_cast<const uint8_t*>(&rec);
-        bytes.insert(bytes.end(), p, p + sizeof rec);
+        records.push_back(rec);
         areas.push_back(area);
     }
 };
+
+// Whether two records of FAREAS.IDX say the same: the length of the name,
+// the characters within it and the record number. The bytes behind a
+// name's length are whatever the writer left there (the write-back leaves
+// those of the longer name before it) and mean nothing.
+bool SameEntry(const IndexRecord& a, const IndexRecord& b) {
+    return a.name.length == b.name.length && Text(a.name) == Text(b.name) && GetWord(a.number) == GetWord(b.number);
+}
+
+// The records of FAREAS.IDX up to one more than expected (an index that
+// runs on), a part record at the end counting as one that differs.
+std::vector<IndexRecord> ReadIndexRecords(DataFile& file, size_t expected, bool& partRecord) {
+    std::vector<IndexRecord> records(expected + 1);
+    const size_t got = ReadBytes(file, records.data(), records.size() * sizeof(IndexRecord));
+    records.resize(got / sizeof(IndexRecord));
+    partRecord = got % sizeof(IndexRecord) != 0;
+    return records;
+}
 
 void CheckIndex(Report& r, const ExpectedIndex& expected) {
     const std::string idx = HostFileName("FAREAS.IDX");
@@ -122,13 +139,13 @@ void CheckIndex(Report& r, const ExpectedIndex& expected) {
         r.Line(BoardTextUtf8(idx) + ": cannot be read (" + DescribeFileFailure(idx, errno) + ")");
         return;
     }
-    // One byte more than expected tells an index that runs on.
-    std::vector<uint8_t> actual(expected.bytes.size() + 1);
-    actual.resize(ReadBytes(file, actual.data(), actual.size()));
+    bool partRecord = false;
+    const std::vector<IndexRecord> actual = ReadIndexRecords(file, expected.records.size(), partRecord);
     CloseFile(file);
-    if (actual == expected.bytes) return;
-    const auto diff = std::mismatch(expected.bytes.begin(), expected.bytes.end(), actual.begin(), actual.end());
-    const size_t entry = static_cast<size_t>(diff.first - expected.bytes.begin()) / sizeof(IndexRecord);
+    const auto diff = std::mismatch(expected.records.begin(), expected.records.end(), actual.begin(), actual.end(),
+                                    SameEntry);
+    if (diff.first == expected.records.end() && diff.second == actual.end() && !partRecord) return;
+    const size_t entry = static_cast<size_t>(diff.first - expected.records.begin());
     std::string where;
     if (entry == 0) {
         where = "its header record differs";
@@ -143,11 +160,16 @@ void CheckIndex(Report& r, const ExpectedIndex& expected) {
 }  // namespace
 
 int CheckBoard(std::ostream& out, std::ostream& err) {
+    // Each area's paths are looked up in any case; without the listings
+    // kept, a board copied in lower case has the directory that holds every
+    // area's own read whole once for each area. check creates nothing and
+    // reports the board as it was when it started.
+    const DirectoryListingScope listings;
     if (const int code = LoadBoardConfig(err); code != 0) return code;
     const std::string dat = HostFileName("FAREAS.DAT");
     AreaReader reader;
     if (!OpenAreaReader(reader, dat)) {
-        err << "daxor: " << DescribeFileFailure(dat, errno) << "\n";
+        PutLine(err, "daxor: " + DescribeFileFailure(dat, errno));
         return FatalExitCode(Fatal::AreaFile);
     }
     Report report{out};

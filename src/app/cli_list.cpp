@@ -104,7 +104,7 @@ int ListAreas(bool json, std::ostream& out, std::ostream& err) {
     const std::string dat = HostFileName("FAREAS.DAT");
     AreaReader reader;
     if (!OpenAreaReader(reader, dat)) {
-        err << "daxor: " << DescribeFileFailure(dat, errno) << "\n";
+        PutLine(err, "daxor: " + DescribeFileFailure(dat, errno));
         return FatalExitCode(Fatal::AreaFile);
     }
     // Written area by area, so that a board of any size takes one block of
@@ -124,8 +124,8 @@ int ListAreas(bool json, std::ostream& out, std::ostream& err) {
     const int64_t tail = reader.tailBytes;
     CloseAreaReader(reader);
     if (tail != 0) {
-        err << "daxor: " << BoardTextUtf8(dat) << ": the last " << tail
-            << " bytes are not a whole area record and are not listed\n";
+        PutLine(err, "daxor: " + BoardTextUtf8(dat) + ": the last " + std::to_string(tail) +
+                         " bytes are not a whole area record and are not listed");
     }
     return 0;
 }

@@ -64,12 +64,12 @@ std::string AreasIn(int64_t bytes) {
 // path (an unmapped drive).
 void FileLine(std::ostream& out, std::string_view label, std::string_view boardPath, const FileProbe& p,
               const std::string& more = {}) {
-    out << label << ": ";
+    const std::string start = std::string(label) + ": ";
     if (p.linuxPath.empty()) {
-        out << DescribeFileFailure(boardPath, ENOENT) << "\n";
+        PutLine(out, start + DescribeFileFailure(boardPath, ENOENT));
         return;
     }
-    out << ExpandPath(p.linuxPath) << ": " << State(p) << more << "\n";
+    PutLine(out, start + ExpandPath(p.linuxPath) + ": " + State(p) + more);
 }
 
 void ConfigSearchLines(const std::vector<ConfigLook>& looks, std::ostream& out) {
@@ -78,15 +78,16 @@ void ConfigSearchLines(const std::vector<ConfigLook>& looks, std::ostream& out) 
     std::set<std::string> shown;
     for (const ConfigLook& look : looks) {
         if (look.found.empty() && !shown.insert(look.candidate).second) continue;
-        out << "CONFIG.VP searched (" << (look.variable.empty() ? "current directory" : look.variable) << "): "
-            << look.candidate << ": ";
+        std::string line = "CONFIG.VP searched (" + (look.variable.empty() ? "current directory" : look.variable) +
+                           "): " + look.candidate + ": ";
         if (look.found.empty()) {
-            out << "not there\n";
+            line += "not there";
         } else if (look.found != look.candidate) {
-            out << "found as " << look.found << "\n";
+            line += "found as " + look.found;
         } else {
-            out << "found\n";
+            line += "found";
         }
+        PutLine(out, line);
     }
 }
 
@@ -186,10 +187,13 @@ void DriveLines(std::ostream& out) {
     for (int i = 0; i < 26; ++i) {
         if (drives.root[i].empty()) continue;
         any = true;
-        out << "drive " << static_cast<char>('A' + i) << ": " << drives.root[i] << "\n";
+        PutLine(out, std::string("drive ") + static_cast<char>('A' + i) + ": " + drives.root[i]);
     }
-    if (!any) out << "drives: none mapped (DAXOR_DRIVES " << (value.empty() ? "is empty or not set" : "maps none") << ")\n";
-    if (!valid) out << "DAXOR_DRIVES: entries that are not a letter, \"=\" and an absolute directory are skipped\n";
+    if (!any) {
+        PutLine(out, std::string("drives: none mapped (DAXOR_DRIVES ") +
+                         (value.empty() ? "is empty or not set" : "maps none") + ")");
+    }
+    if (!valid) PutLine(out, "DAXOR_DRIVES: entries that are not a letter, \"=\" and an absolute directory are skipped");
 }
 
 }  // namespace
@@ -199,7 +203,7 @@ int ShowPaths(std::ostream& out, std::ostream& err) {
     std::vector<ConfigLook> looks;
     configPath = LocateConfig(&looks);
     ConfigSearchLines(looks, out);
-    out << "CONFIG.VP used: " << (configPath.empty() ? "none" : configPath) << "\n";
+    PutLine(out, "CONFIG.VP used: " + (configPath.empty() ? std::string("none") : configPath));
     bool boardKnown = false;
     if (configPath.empty()) {
         outcome.Fail(FatalExitCode(Fatal::Config),
@@ -212,8 +216,8 @@ int ShowPaths(std::ostream& out, std::ostream& err) {
     if (boardKnown) {
         const std::string dataPath = DataPath();
         const std::optional<std::string> mapped = MapBoardPath(dataPath);
-        out << "data path stored: " << BoardTextUtf8(dataPath) << "\n";
-        out << "data path mapped: " << (mapped ? *mapped : DescribeFileFailure(dataPath, ENOENT)) << "\n";
+        PutLine(out, "data path stored: " + BoardTextUtf8(dataPath));
+        PutLine(out, "data path mapped: " + (mapped ? *mapped : DescribeFileFailure(dataPath, ENOENT)));
 
         const std::string dat = HostFileName("FAREAS.DAT");
         const FileProbe datProbe = ProbeBoardFile(dat);
@@ -245,10 +249,10 @@ int ShowPaths(std::ostream& out, std::ostream& err) {
         const std::string bak = HostFileName("FAREAS.BAK");
         FileLine(out, "FAREAS.BAK", bak, ProbeBoardFile(bak));
 
-        out << "current directory: " << ExpandPath(".");
+        std::string here = "current directory: " + ExpandPath(".");
         const std::string onBoard = CurrentBoardDirectory();
-        if (!onBoard.empty()) out << " (" << BoardTextUtf8(onBoard) << " on the board)";
-        out << "\n";
+        if (!onBoard.empty()) here += " (" + BoardTextUtf8(onBoard) + " on the board)";
+        PutLine(out, here);
         WorkCopyLines(out, outcome, true);
         // The write-back is planned after the copy, as at start-up.
         if (idxWay.empty()) {
@@ -256,11 +260,11 @@ int ShowPaths(std::ostream& out, std::ostream& err) {
             outcome.Fail(FatalExitCode(Fatal::Index), DescribeFileFailure(idx, error));
         }
     } else {
-        out << "data path: unknown without CONFIG.VP\n";
-        out << "current directory: " << ExpandPath(".") << "\n";
+        PutLine(out, "data path: unknown without CONFIG.VP");
+        PutLine(out, "current directory: " + ExpandPath("."));
         WorkCopyLines(out, outcome, false);
     }
     DriveLines(out);
-    if (outcome.code != 0) err << "daxor: " << outcome.reason << "\n";
+    if (outcome.code != 0) PutLine(err, "daxor: " + outcome.reason);
     return outcome.code;
 }

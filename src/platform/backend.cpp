@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "platform/session_lock.h"
+#include "platform/shown_text.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -89,7 +90,7 @@ const std::string& LastIoReport() { return lastIoReport; }
 const std::string& LastFatalReport() { return fatalReport; }
 
 void NoteFileFailure(std::string_view boardPath, int error) {
-    fatalReport = "daxor: " + DescribeFileFailure(boardPath, error);
+    fatalReport = "daxor: " + ShownText(DescribeFileFailure(boardPath, error));
 }
 
 void NoteFileReason(std::string_view boardPath, std::string_view reason) {
@@ -158,7 +159,8 @@ void IoFailure(int code, const std::string& fileName) {
     // The terminal comes back first so that the report lands on the normal
     // screen and stays readable after the program has gone.
     StopTerminalBackend();
-    lastIoReport = "daxor: run-time error " + std::to_string(code) + " (" + IoErrorText(code) + ") on " + fileName;
+    lastIoReport =
+        "daxor: run-time error " + std::to_string(code) + " (" + IoErrorText(code) + ") on " + Cp437TextToUtf8(fileName);
     if (active != Backend::Headless) std::fprintf(stderr, "%s\n", lastIoReport.c_str());
     ExitProgram(code);
 }

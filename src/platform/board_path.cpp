@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <unordered_map>
 
 #include "platform/cp437.h"
 #include "platform/environment.h"
@@ -202,15 +203,72 @@ std::optional<std::string> MapBoardPath(std::string_view boardPath) {
     return path.empty() ? std::string(".") : path;
 }
 
-std::vector<std::string> NamesMatchingIgnoringCase(const std::string& dir, std::string_view name) {
-    std::vector<std::string> matches;
+namespace {
+
+// Calls each(name) for every entry of dir but "." and ".."; nothing for a
+// directory that cannot be read.
+template <typename Each>
+void ForEachEntry(const std::string& dir, Each each) {
     std::unique_ptr<DIR, DirCloser> d(opendir(dir.empty() ? "." : dir.c_str()));
-    if (!d) return matches;
+    if (!d) return;
     while (const dirent* entry = readdir(d.get())) {
         const std::string_view entryName = entry->d_name;
         if (entryName == "." || entryName == "..") continue;
-        if (EqualIgnoringAsciiCase(entryName, name)) matches.emplace_back(entryName);
+        each(entryName);
     }
+}
+
+std::string AsciiLowerName(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower) c = AsciiLower(c);
+    return lower;
+}
+
+// A directory's names as a scope read them: each name in lower case to the
+// names on disk that it stands for, in byte order.
+using NamesByLowerCase = std::unordered_map<std::string, std::vector<std::string>>;
+
+// The listings of the open scope, by the directory's absolute path (a
+// relative one made so against the working directory of the moment, so
+// that "." in one place never answers for another); null without a scope.
+std::unique_ptr<std::unordered_map<std::string, NamesByLowerCase>> listings;
+
+std::string ListingKey(const std::string& dir) {
+    if (!dir.empty() && dir[0] == '/') return dir;
+    if (dir.empty() || dir == ".") return CurrentDirectory();
+    return JoinPath(CurrentDirectory(), dir);
+}
+
+const NamesByLowerCase& ListingOf(const std::string& dir) {
+    const std::string key = ListingKey(dir);
+    const auto found = listings->find(key);
+    if (found != listings->end()) return found->second;
+    NamesByLowerCase& listing = (*listings)[key];
+    ForEachEntry(dir, [&listing](std::string_view name) { listing[AsciiLowerName(name)].emplace_back(name); });
+    for (auto& entry : listing) std::sort(entry.second.begin(), entry.second.end());
+    return listing;
+}
+
+}  // namespace
+
+DirectoryListingScope::DirectoryListingScope() : outermost(listings == nullptr) {
+    if (outermost) listings = std::make_unique<std::unordered_map<std::string, NamesByLowerCase>>();
+}
+
+DirectoryListingScope::~DirectoryListingScope() {
+    if (outermost) listings.reset();
+}
+
+std::vector<std::string> NamesMatchingIgnoringCase(const std::string& dir, std::string_view name) {
+    if (listings != nullptr) {
+        const NamesByLowerCase& listing = ListingOf(dir);
+        const auto found = listing.find(AsciiLowerName(name));
+        return found == listing.end() ? std::vector<std::string>() : found->second;
+    }
+    std::vector<std::string> matches;
+    ForEachEntry(dir, [&](std::string_view entryName) {
+        if (EqualIgnoringAsciiCase(entryName, name)) matches.emplace_back(entryName);
+    });
     std::sort(matches.begin(), matches.end());
     return matches;
 }

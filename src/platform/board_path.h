@@ -53,5 +53,25 @@ std::optional<std::string> MapBoardPath(std::string_view boardPath);
 
 // The entries of dir ("" for the current directory) whose name equals name
 // when ASCII letters are compared without case, in byte order, so that a
-// choice among several is the same on every run.
+// choice among several is the same on every run. Reads the whole directory,
+// unless a DirectoryListingScope is open.
 std::vector<std::string> NamesMatchingIgnoringCase(const std::string& dir, std::string_view name);
+
+// While one is alive, each directory that the lookups in any case
+// (MapBoardPath, NamesMatchingIgnoringCase) read is read once, and every
+// later lookup in it is answered from the names it held then: a board of
+// 32000 areas copied in lower case has all their directories in one, which
+// would otherwise be read whole for every area. Names created or removed
+// meanwhile go unseen, so only a run that creates nothing and may look at
+// the board as it was when it started opens one: the commands of the
+// command line. A session never does, since it creates directories and
+// must find those that others create. Scopes nest; the outermost one's
+// end forgets the names.
+struct DirectoryListingScope {
+    DirectoryListingScope();
+    ~DirectoryListingScope();
+    DirectoryListingScope(const DirectoryListingScope&) = delete;
+    DirectoryListingScope& operator=(const DirectoryListingScope&) = delete;
+
+    bool outermost;
+};

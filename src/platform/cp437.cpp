@@ -81,3 +81,10 @@ const std::array<std::string, 256>& Utf8Table() {
 const std::string& Cp437ToUtf8(uint8_t ch) { return Utf8Table()[ch]; }
 
 char32_t Cp437ToUnicode(uint8_t ch) { return Lookup(ch); }
+
+std::string Cp437TextToUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) out += Cp437ToUtf8(static_cast<uint8_t>(c));
+    return out;
+}

@@ -25,6 +25,7 @@
 #include "platform/cp437.h"
 #include "support/board_test.h"
 #include "support/program_runner.h"
+#include "support/showable.h"
 
 namespace fs = std::filesystem;
 
@@ -225,6 +226,13 @@ TEST_P(CheckProblem, IsReportedOnItsOwnLine) {
 fs::path Dat(CliTest& t) { return t.board.dataDir / "FAREAS.DAT"; }
 fs::path Idx(CliTest& t) { return t.board.dataDir / "FAREAS.IDX"; }
 
+// Sets one byte of FAREAS.IDX: byte `at` of record `record` (0 the header).
+void SetIndexByte(CliTest& t, size_t record, size_t at, uint8_t value) {
+    auto bytes = ReadAll(Idx(t));
+    bytes.at(record * sizeof(IndexRecord) + at) = value;
+    PutBytes(Idx(t), bytes);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cli, CheckProblem,
     ::testing::Values(
@@ -286,9 +294,44 @@ INSTANTIATE_TEST_SUITE_P(
                     PutBytes(Idx(t), bytes);
                 },
                 {"stale index", "header record"}},
+        // By what the records say: the entry of area 4 is record 5.
+        Problem{"IndexNameDiffersWithinItsLength", nullptr, [](CliTest& t) { SetIndexByte(t, 5, 5, '9'); },
+                {"stale index", "from the entry of area 4 on"}},
+        Problem{"IndexNameTakesInTheByteBehind", nullptr, [](CliTest& t) { SetIndexByte(t, 5, 0, 6); },
+                {"stale index", "from the entry of area 4 on"}},
+        Problem{"IndexNumberDiffersInItsHighByte", nullptr, [](CliTest& t) { SetIndexByte(t, 5, 10, 1); },
+                {"stale index", "from the entry of area 4 on"}},
+        Problem{"IndexHeaderNumberDiffers", nullptr, [](CliTest& t) { SetIndexByte(t, 0, 9, 0); },
+                {"stale index", "header record"}},
+        Problem{"IndexEndsInAPartRecord", nullptr, [](CliTest& t) { AppendBytes(Idx(t), "xyz"); },
+                {"stale index", "entries after the last area's"}},
         Problem{"NoIndex", nullptr, [](CliTest& t) { fs::remove(Idx(t)); },
                 {"FAREAS.IDX: cannot be read", "No such file or directory"}}),
     [](const ::testing::TestParamInfo<Problem>& info) { return std::string(info.param.name); });
+
+// The bytes behind a name's length mean nothing: an index with others
+// there (zeros from a tool that clears them, or anything at all) says what
+// the write-back's own says, for names of every length and the header.
+TEST_F(CliTest, IndexWithOtherBytesBehindTheNamesIsSound) {
+    Assign(board.areas[1].fileName, "LONGNAME");
+    Assign(board.areas[2].fileName, "B");
+    Assign(board.areas[6].fileName, "");
+    WriteTheBoard();
+    const std::vector<uint8_t> made = IndexBytes(board.areas);
+    const uint8_t junks[] = {0x00, 0xFF, 'Z'};
+    for (const uint8_t junk : junks) {
+        SCOPED_TRACE(static_cast<int>(junk));
+        std::vector<uint8_t> bytes = made;
+        for (size_t at = 0; at < bytes.size(); at += sizeof(IndexRecord)) {
+            for (size_t c = 1 + bytes[at]; c <= 8; ++c) bytes[at + c] = junk;
+        }
+        ASSERT_NE(bytes, made);
+        PutBytes(Idx(*this), bytes);
+        const CliRun r = Run({"check"});
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_EQ(r.out, "");
+    }
+}
 
 // A board past the limit is listed whole and reported once.
 TEST_F(CliTest, MoreAreasThanTheLimit) {
@@ -607,6 +650,69 @@ TEST_F(CliTest, PathsExitAsTheStartWould) {
         EXPECT_EQ(start.exitCode, c.code) << start.failure;
         if (held >= 0) close(held);
         fileFaults = FileFaults{};
+    }
+}
+
+// ---- what reaches the terminal ----
+
+// Controls in the board's paths (an OSC that retitles the window, a CSI
+// that clears the screen, BEL, DEL), and a drive and a working directory
+// whose names are no UTF-8 and hold a C1 control: every line of every
+// command, on both outputs, shows them and acts on no terminal.
+TEST_F(CliTest, LinesHoldNoControlFromTheBoardOrTheDisk) {
+    const fs::path drive = scratch.path / "drive\x9B\xFF";
+    fs::create_directories(drive);
+    const fs::path oddWork = scratch.path / "work\xC2\x9B\x1B";
+    fs::create_directories(oddWork);
+    work = oddWork;
+    ScopedEnv mapped{"DAXOR_DRIVES", "C=" + drive.string()};
+    const std::string shownDrive = scratch.path.string() + "/drive\uFFFD\uFFFD";
+    const std::string shownWork = scratch.path.string() + "/work\uFFFD←";
+    Assign(board.areas[2].filesPath, "C:\\GONE\x1B]0;owned\x07\\");
+    Assign(board.areas[4].fbPath, "LIST\x1B[2J\x7F\\");  // under the working directory
+
+    struct Case {
+        const char* name;
+        std::function<void(CliTest&)> change;  // after the board is written
+        std::vector<std::string> args;
+        std::vector<std::string> outParts, errParts;
+    };
+    const Case cases[] = {
+        {"check", nullptr, {"check"},
+         {"area 2: files path C:\\GONE←]0;owned•\\ does not exist (" + shownDrive +
+              "/GONE←]0;owned•: No such file or directory)",
+          "area 4: file-list path LIST←[2J⌂\\ does not exist (" + shownWork +
+              "/LIST←[2J⌂: No such file or directory)"},
+         {}},
+        {"paths", nullptr, {"paths"}, {"current directory: " + shownWork, "drive C: " + shownDrive}, {}},
+        {"a data path that leads nowhere",
+         [](CliTest& t) {
+             t.board.dataPath = "C:\\DATA\x1B]2;x\x07\\";
+             WriteBoard(t.board);
+         },
+         {"check"}, {}, {"daxor: " + shownDrive + "/DATA←]2;x•/FAREAS.DAT: No such file or directory"}},
+        {"the same for list", nullptr, {"list"}, {}, {"/DATA←]2;x•/FAREAS.DAT: No such"}},
+        {"the same for paths", nullptr, {"paths"}, {"data path mapped: " + shownDrive + "/DATA←]2;x•"},
+         {"/DATA←]2;x•/FAREAS.DAT: No such"}},
+        {"a CONFIG.VP too short, found along VP",
+         [](CliTest& t) {
+             const fs::path odd = t.scratch.path / "cfg\x1B[5m";
+             fs::create_directories(odd);
+             fs::copy_file(t.board.configDir / "CONFIG.VP", odd / "CONFIG.VP");
+             fs::resize_file(odd / "CONFIG.VP", 100);
+             setenv("VP", odd.c_str(), 1);
+         },
+         {"check"}, {}, {"daxor: " + scratch.path.string() + "/cfg←[5m/CONFIG.VP: 100 bytes"}},
+    };
+    WriteTheBoard();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.change) c.change(*this);
+        const CliRun r = Run(c.args);
+        for (const std::string& line : Lines(r.out)) EXPECT_TRUE(Showable(line));
+        for (const std::string& line : Lines(r.err)) EXPECT_TRUE(Showable(line));
+        for (const auto& part : c.outParts) EXPECT_NE(r.out.find(part), std::string::npos) << r.out << "lacks: " << part;
+        for (const auto& part : c.errParts) EXPECT_NE(r.err.find(part), std::string::npos) << r.err << "lacks: " << part;
     }
 }
 

@@ -99,12 +99,45 @@ TEST_F(BoardPath, MapsBoardPathsOntoTheTree) {
         {"{O}", "NEW.TXT", "NEW.TXT"},
         {"{O}", "", "."},
     };
-    for (const Case& c : cases) {
-        fs::current_path(Expand(c.cwd));
-        const std::optional<std::string> expected = c.expected ? std::optional(Expand(*c.expected)) : std::nullopt;
-        EXPECT_EQ(MapBoardPath(Expand(c.boardPath)), expected)
-            << testing::PrintToString(c.boardPath) << " in " << c.cwd;
+    // The same again with the listings kept, as the command line keeps
+    // them: the working directory moves between cases, so "." and names
+    // below it must be read for each place they stand for.
+    for (const bool kept : {false, true}) {
+        std::optional<DirectoryListingScope> scope;
+        if (kept) scope.emplace();
+        for (const Case& c : cases) {
+            fs::current_path(Expand(c.cwd));
+            const std::optional<std::string> expected = c.expected ? std::optional(Expand(*c.expected)) : std::nullopt;
+            EXPECT_EQ(MapBoardPath(Expand(c.boardPath)), expected)
+                << testing::PrintToString(c.boardPath) << " in " << c.cwd << (kept ? ", listings kept" : "");
+        }
     }
+}
+
+// A directory is read once while a scope is open: a name made in it later
+// goes unseen until the outermost scope ends. Without a scope (a session)
+// a name made a moment ago is found at once.
+TEST_F(BoardPath, ListingsAreReadOnceWhileAScopeIsOpen) {
+    fs::current_path(outside);
+    EXPECT_EQ(MapBoardPath("C:\\BBS\\NEW"), tree + "/bbs/NEW");
+    fs::create_directory(tree + "/bbs/new");
+    EXPECT_EQ(MapBoardPath("C:\\BBS\\NEW"), tree + "/bbs/new");
+    {
+        const DirectoryListingScope outer;
+        EXPECT_EQ(MapBoardPath("C:\\BBS\\NEW"), tree + "/bbs/new");
+        fs::create_directory(tree + "/bbs/later");
+        EXPECT_EQ(MapBoardPath("C:\\BBS\\LATER"), tree + "/bbs/LATER");
+        {
+            const DirectoryListingScope inner;
+            EXPECT_EQ(MapBoardPath("C:\\BBS\\LATER"), tree + "/bbs/LATER");
+        }
+        EXPECT_EQ(MapBoardPath("C:\\BBS\\LATER"), tree + "/bbs/LATER");
+        // A name spelt as it is on disk is still found directly.
+        EXPECT_EQ(MapBoardPath("C:\\BBS\\later"), tree + "/bbs/later");
+    }
+    EXPECT_EQ(MapBoardPath("C:\\BBS\\LATER"), tree + "/bbs/later");
+    fs::create_directory(tree + "/bbs/latest");
+    EXPECT_EQ(MapBoardPath("C:\\BBS\\LATEST"), tree + "/bbs/latest");
 }
 
 TEST_F(BoardPath, CurrentDriveRootIsTheInnermostDriveHoldingTheCwd) {

@@ -54,6 +54,9 @@ TEST(Cp437, WholeTable) {
     std::string ascii;
     for (int i = 0x20; i < 0x7F; ++i) ascii += static_cast<char>(i);
     EXPECT_EQ(Range(0x20, 0x7E), ascii);
+    std::string everyByte;
+    for (int i = 0; i < 256; ++i) everyByte += static_cast<char>(i);
+    EXPECT_EQ(Cp437TextToUtf8(everyByte), Range(0x00, 0xFF));
     EXPECT_EQ(Range(0x7F, 0xFF),
               "⌂ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
               "└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0");

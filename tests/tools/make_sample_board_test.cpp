@@ -1,5 +1,6 @@
 // The sample builder as a command: its options, what it refuses without
-// creating anything, and the boards of a chosen size it writes.
+// creating anything (a board already under DIR, in whatever case), what
+// --force replaces, and the boards of a chosen size it writes.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -9,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,21 +31,23 @@ struct ToolRun {
     std::string err;
 };
 
-std::string Builder() {
-    if (const char* dir = std::getenv("DAXOR_BUILD_DIR")) return (fs::path(dir) / "make_sample_board").string();
+// A program the build made, beside the tests.
+std::string BuiltProgram(const std::string& name) {
+    if (const char* dir = std::getenv("DAXOR_BUILD_DIR")) return (fs::path(dir) / name).string();
     std::error_code ec;
-    return (fs::read_symlink("/proc/self/exe", ec).parent_path() / "make_sample_board").string();
+    return (fs::read_symlink("/proc/self/exe", ec).parent_path() / name).string();
 }
+
+std::string Builder() { return BuiltProgram("make_sample_board"); }
 
 std::string FileText(const fs::path& p) {
     const auto bytes = ReadAll(p);
     return {bytes.begin(), bytes.end()};
 }
 
-// Runs the builder in dir, its output caught in files beside dir.
-ToolRun RunBuilder(const fs::path& dir, const std::vector<std::string>& args) {
+// Runs a program in dir, its output caught in files beside dir.
+ToolRun RunIn(const std::string& binary, const fs::path& dir, const std::vector<std::string>& args) {
     const fs::path outFile = dir.parent_path() / "out", errFile = dir.parent_path() / "err";
-    const std::string binary = Builder();
     const pid_t pid = fork();
     if (pid == 0) {
         const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -61,6 +66,10 @@ ToolRun RunBuilder(const fs::path& dir, const std::vector<std::string>& args) {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, FileText(outFile), FileText(errFile)};
 }
 
+ToolRun RunBuilder(const fs::path& dir, const std::vector<std::string>& args) { return RunIn(Builder(), dir, args); }
+
+constexpr const char* kUsageLine = "usage: make_sample_board [--force] [--areas N] DIR\n";
+
 class SampleBuilder : public ::testing::Test {
 protected:
     ScratchDir scratch;
@@ -74,10 +83,12 @@ protected:
 
 TEST_F(SampleBuilder, HelpIsUsageOnStandardOutputAndCreatesNothing) {
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--help"}, {"board", "--help"}, {"--areas", "5", "--help", "board"}}) {
+         {std::vector<std::string>{"--help"}, {"board", "--help"}, {"--areas", "5", "--help", "board"},
+          {"--force", "--help"}}) {
         const ToolRun r = RunBuilder(cwd, args);
         EXPECT_EQ(r.code, 0) << args.front();
-        EXPECT_EQ(r.out.rfind("usage: make_sample_board [--areas N] DIR\n", 0), 0u) << r.out;
+        EXPECT_EQ(r.out.rfind(kUsageLine, 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("  --force "), std::string::npos) << r.out;
         EXPECT_EQ(r.err, "");
         EXPECT_TRUE(NothingCreated());
     }
@@ -94,6 +105,7 @@ TEST_F(SampleBuilder, RefusedArgumentsAreAUsageErrorAndCreateNothing) {
         {{"board", "-"}, "unknown option -"},
         {{"--areas=5", "board"}, "unknown option --areas=5"},
         {{"-help"}, "unknown option -help"},
+        {{"--force=yes", "board"}, "unknown option --force=yes"},
         {{"board", "--areas"}, "--areas needs a number"},
         {{"--areas", "0", "board"}, "--areas takes a number from 1 to 32000"},
         {{"--areas", "32001", "board"}, "--areas takes a number from 1 to 32000"},
@@ -108,7 +120,7 @@ TEST_F(SampleBuilder, RefusedArgumentsAreAUsageErrorAndCreateNothing) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(r.code, 2);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err.rfind("make_sample_board: " + c.why + "\nusage: make_sample_board [--areas N] DIR\n", 0), 0u)
+        EXPECT_EQ(r.err.rfind("make_sample_board: " + c.why + "\n" + kUsageLine, 0), 0u)
             << r.err;
         EXPECT_TRUE(NothingCreated());
     }
@@ -168,6 +180,213 @@ TEST_F(SampleBuilder, AreasGivesABoardOfThatSizeWithAMatchingIndex) {
         EXPECT_EQ(names.size(), named);
         EXPECT_TRUE(fs::exists(root / "bbs/CONFIG.VP"));
     }
+}
+
+// Everything under dir: each file's bytes, each directory as "/", each
+// symbolic link as its target after "->".
+std::map<std::string, std::string> Tree(const fs::path& dir) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        const std::string name = fs::relative(entry.path(), dir).string();
+        if (entry.is_symlink())
+            tree[name] = "->" + fs::read_symlink(entry.path()).string();
+        else if (entry.is_directory())
+            tree[name] = "/";
+        else
+            tree[name] = FileText(entry.path());
+    }
+    return tree;
+}
+
+// The names under a directory that a change added, removed or wrote over:
+// the bytes themselves would drown a failure.
+std::vector<std::string> Changes(const std::map<std::string, std::string>& before,
+                                 const std::map<std::string, std::string>& after) {
+    std::vector<std::string> changed;
+    for (const auto& [name, bytes] : before)
+        if (!after.contains(name))
+            changed.push_back("removed " + name);
+        else if (after.at(name) != bytes)
+            changed.push_back("changed " + name);
+    for (const auto& [name, bytes] : after)
+        if (!before.contains(name)) changed.push_back("added " + name);
+    return changed;
+}
+
+std::set<std::string> Listing(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Files under root, each holding its own name so that a file written over
+// shows.
+void Plant(const fs::path& root, const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
+        fs::create_directories((root / file).parent_path());
+        std::ofstream(root / file, std::ios::binary) << "planted " << file;
+    }
+}
+
+std::string Joined(const fs::path& root, const std::vector<std::string>& files) {
+    std::string out;
+    for (const std::string& file : files) out += (out.empty() ? "" : ", ") + (root / file).string();
+    return out;
+}
+
+// The bytes of the board's files as the builder writes them for a board of
+// that many areas, by their names relative to DIR.
+std::map<std::string, std::string> FreshBoard(int areas) {
+    std::map<std::string, std::string> files;
+    for (const BoardFile& file : BoardFiles(SampleBoard(fs::path(), areas)))
+        files[file.path.string()] = {file.bytes.begin(), file.bytes.end()};
+    return files;
+}
+
+// A board in DIR, whatever the case of its names, is the sysop's own: the
+// builder lists what it found and leaves every byte and name as it was.
+TEST_F(SampleBuilder, ABoardAlreadyThereInAnyCaseIsRefusedAndNothingChanges) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> planted;
+        std::vector<std::string> found;  // in the order the message gives them
+    };
+    const Case cases[] = {
+        {"the builder's own names",
+         {"bbs/CONFIG.VP", "bbs/data/FAREAS.DAT", "bbs/data/FAREAS.IDX", "bbs/data/ARCHIVE.DAT"},
+         {"bbs/CONFIG.VP", "bbs/data/FAREAS.DAT", "bbs/data/FAREAS.IDX", "bbs/data/ARCHIVE.DAT"}},
+        {"a board copied from DOS in lower case",
+         {"bbs/config.vp", "bbs/data/fareas.dat", "bbs/data/fareas.idx", "bbs/data/archive.dat", "bbs/data/users.dat"},
+         {"bbs/config.vp", "bbs/data/fareas.dat", "bbs/data/fareas.idx", "bbs/data/archive.dat"}},
+        {"one file of it, in mixed case",
+         {"BBS/Data/fareas.dat", "BBS/Data/USERS.DAT", "notes.txt"},
+         {"BBS/Data/fareas.dat"}},
+        {"only the configuration",
+         {"Bbs/Config.Vp"},
+         {"Bbs/Config.Vp"}},
+        {"two spellings side by side",
+         {"bbs/data/FAREAS.DAT", "BBS/DATA/fareas.idx", "bbs/data/fareas.idx"},
+         {"bbs/data/FAREAS.DAT", "BBS/DATA/fareas.idx", "bbs/data/fareas.idx"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "board" + std::to_string(n++);
+        const fs::path root = cwd / name;
+        Plant(root, c.planted);
+        const auto before = Tree(root);
+        for (const std::vector<std::string>& args : {std::vector<std::string>{name}, {"--areas", "5", name}}) {
+            const ToolRun r = RunBuilder(cwd, args);
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "make_sample_board: a board is already there: " + Joined(root, c.found) +
+                                 "; --force replaces it\n");
+            EXPECT_EQ(Changes(before, Tree(root)), std::vector<std::string>{});
+        }
+    }
+}
+
+// The board's own names stay the only ones: its files are written in the
+// case they have, the directories it lacks are made beside its own, and
+// what the builder does not write stays as it was.
+TEST_F(SampleBuilder, ForceReplacesTheBoardInTheNamesItHas) {
+    const fs::path root = cwd / "board";
+    const std::vector<std::string> kept = {"BBS/Data/FAREAS.BAK", "BBS/Data/USERS.DAT", "BBS/FILES/AREA0/readme.txt"};
+    Plant(root, {"BBS/config.vp", "BBS/Data/fareas.dat", "BBS/Data/FAREAS.IDX", "BBS/Data/archive.dat"});
+    Plant(root, kept);
+    const auto before = Tree(root);
+
+    for (const int areas : {kSampleAreas, 1}) {
+        SCOPED_TRACE(areas);
+        const ToolRun r = RunBuilder(cwd, {"--force", "--areas", std::to_string(areas), "board"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, "VP=" + (root / "BBS").string() + "\nDAXOR_DRIVES=C=" + root.string() + "\n");
+        EXPECT_EQ(r.err, "");
+
+        EXPECT_EQ(Listing(root), (std::set<std::string>{"BBS"}));
+        EXPECT_EQ(Listing(root / "BBS"), (std::set<std::string>{"config.vp", "Data", "FILES", "fb"}));
+        EXPECT_EQ(Listing(root / "BBS/Data"),
+                  (std::set<std::string>{"fareas.dat", "FAREAS.IDX", "archive.dat", "FAREAS.BAK", "USERS.DAT"}));
+        EXPECT_EQ(Listing(root / "BBS/FILES"), (std::set<std::string>{"AREA0", "area1", "area2"}));
+        const auto fresh = FreshBoard(areas);
+        // A shorter board leaves nothing of the longer one behind it.
+        for (const auto& [onDisk, written] : {std::pair{"BBS/config.vp", "bbs/CONFIG.VP"},
+                                              {"BBS/Data/fareas.dat", "bbs/data/FAREAS.DAT"},
+                                              {"BBS/Data/FAREAS.IDX", "bbs/data/FAREAS.IDX"},
+                                              {"BBS/Data/archive.dat", "bbs/data/ARCHIVE.DAT"}})
+            EXPECT_TRUE(FileText(root / onDisk) == fresh.at(written)) << onDisk;
+        for (const std::string& file : kept) EXPECT_EQ(FileText(root / file), before.at(file)) << file;
+    }
+}
+
+// With the board's names in two spellings the builder writes into the
+// ones DAXOR reads the board from, so that the board it prints the
+// settings of is the one it wrote.
+TEST_F(SampleBuilder, ForceWritesTheSpellingDaxorReads) {
+    const fs::path root = cwd / "board";
+    Plant(root, {"bbs/CONFIG.VP", "bbs/data/FAREAS.DAT", "BBS/CONFIG.VP", "BBS/DATA/FAREAS.DAT"});
+    const auto lowerBefore = Tree(root / "bbs");
+    const ToolRun r = RunBuilder(cwd, {"--force", "board"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "VP=" + (root / "BBS").string() + "\nDAXOR_DRIVES=C=" + root.string() + "\n");
+    EXPECT_EQ(Listing(root), (std::set<std::string>{"BBS", "bbs"}));
+    EXPECT_EQ(Changes(lowerBefore, Tree(root / "bbs")), std::vector<std::string>{});
+
+    const fs::path work = cwd / "work";
+    fs::create_directories(work);
+    EnvGuard bbs("BBS");
+    unsetenv("BBS");
+    ScopedEnv vp("VP", (root / "BBS").string()), drives("DAXOR_DRIVES", "C=" + root.string());
+    const ToolRun list = RunIn(BuiltProgram("daxor"), work, {"list"});
+    EXPECT_EQ(list.code, 0) << list.err;
+    // A heading and a line per area.
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), kSampleAreas + 1) << list.out;
+}
+
+// No board under DIR: whatever else is there stays, and --force changes
+// nothing about it.
+TEST_F(SampleBuilder, ADirectoryWithoutABoardGetsOne) {
+    struct Case {
+        const char* dir;
+        std::vector<std::string> planted;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"new/and/deeper", {}, {}},
+        {"empty", {}, {"--force"}},
+        {"other", {"notes.txt", "bbs/fb/AREA0.LST", "bbs/data/USERS.DAT", "bbs/CONFIG.VP.OLD"}, {}},
+        {"forced", {"bbs/data/USERS.DAT"}, {"--force"}},
+    };
+    fs::create_directories(cwd / "empty");
+    const auto fresh = FreshBoard(kSampleAreas);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dir);
+        const fs::path root = cwd / c.dir;
+        Plant(root, c.planted);
+        std::vector<std::string> args = c.args;
+        args.push_back(c.dir);
+        const ToolRun r = RunBuilder(cwd, args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, "VP=" + (root / "bbs").string() + "\nDAXOR_DRIVES=C=" + root.string() + "\n");
+        const auto tree = Tree(root);
+        for (const auto& [name, bytes] : fresh) EXPECT_TRUE(tree.contains(name) && tree.at(name) == bytes) << name;
+        for (const std::string& file : c.planted) EXPECT_EQ(tree.at(file), "planted " + file);
+    }
+}
+
+// A DIR that cannot hold a board is an error with a line that says why,
+// not a crash.
+TEST_F(SampleBuilder, ADirThatCannotHoldABoardIsAnError) {
+    Plant(cwd, {"a-file", "bbs-a-file/bbs"});
+    for (const char* dir : {"a-file", "bbs-a-file"}) {
+        SCOPED_TRACE(dir);
+        const ToolRun r = RunBuilder(cwd, {dir});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("make_sample_board: ", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    EXPECT_EQ(Listing(cwd / "bbs-a-file"), (std::set<std::string>{"bbs"}));
 }
 
 }  // namespace

@@ -10,18 +10,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void WriteFileBytes(const fs::path& path, const void* data, size_t size) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
 // Bytes behind a string's length are whatever the host left there.
 template <size_t N>
 void SetWithJunk(ShortString<N>& s, const std::string& text, uint8_t junk) {
     std::memset(s.chars, junk, N);
     Assign(s, text);
+}
+
+template <typename Record>
+std::vector<uint8_t> RecordBytes(const std::vector<Record>& records) {
+    const auto* p = reinterpret_cast<const uint8_t*>(records.data());
+    return {p, p + records.size() * sizeof(Record)};
 }
 
 }  // namespace
@@ -77,12 +76,11 @@ std::vector<uint8_t> IndexBytes(const std::vector<AreaRecord>& areas) {
     return out;
 }
 
-void WriteBoard(const BoardSpec& spec) {
-    const auto config = ConfigBytes(spec.dataPath, spec.defaultAreaPath);
-    WriteFileBytes(spec.configDir / "CONFIG.VP", config.data(), config.size());
-    WriteFileBytes(spec.dataDir / "FAREAS.DAT", spec.areas.data(), spec.areas.size() * sizeof(AreaRecord));
-    const auto index = IndexBytes(spec.areas);
-    WriteFileBytes(spec.dataDir / "FAREAS.IDX", index.data(), index.size());
+std::vector<BoardFile> BoardFiles(const BoardSpec& spec) {
+    std::vector<BoardFile> files;
+    files.push_back({spec.configDir / "CONFIG.VP", ConfigBytes(spec.dataPath, spec.defaultAreaPath)});
+    files.push_back({spec.dataDir / "FAREAS.DAT", RecordBytes(spec.areas)});
+    files.push_back({spec.dataDir / "FAREAS.IDX", IndexBytes(spec.areas)});
     if (spec.archiveRecords >= 0) {
         std::vector<ArchiveRecord> records(static_cast<size_t>(spec.archiveRecords));
         for (size_t i = 0; i < records.size(); ++i) {
@@ -92,8 +90,20 @@ void WriteBoard(const BoardSpec& spec) {
             records[i].extensionLength = static_cast<uint8_t>(ext.size());
             std::memcpy(records[i].rest, ext.data(), ext.size());
         }
-        WriteFileBytes(spec.dataDir / "ARCHIVE.DAT", records.data(), records.size() * sizeof(ArchiveRecord));
+        files.push_back({spec.dataDir / "ARCHIVE.DAT", RecordBytes(records)});
     }
+    return files;
+}
+
+void WriteBoardFile(const BoardFile& file) {
+    fs::create_directories(file.path.parent_path());
+    std::ofstream out(file.path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(file.bytes.data()), static_cast<std::streamsize>(file.bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + file.path.string());
+}
+
+void WriteBoard(const BoardSpec& spec) {
+    for (const BoardFile& file : BoardFiles(spec)) WriteBoardFile(file);
 }
 
 BoardSpec SampleBoard(const fs::path& root, int areas) {

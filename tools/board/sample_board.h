@@ -27,6 +27,20 @@ AreaRecord MakeArea(int n, const std::string& description, const std::string& fi
 
 std::vector<uint8_t> ConfigBytes(const std::string& dataPath, const std::string& defaultAreaPath);
 
+// A file of a board with the bytes it is written with.
+struct BoardFile {
+    std::filesystem::path path;
+    std::vector<uint8_t> bytes;
+};
+
+// The files WriteBoard writes for spec (CONFIG.VP, FAREAS.DAT, FAREAS.IDX
+// and ARCHIVE.DAT unless archiveRecords is -1), in the order it writes them.
+std::vector<BoardFile> BoardFiles(const BoardSpec& spec);
+
+// Writes the file over whatever its path held, into the same file when there
+// is one, creating the directories above it; throws when it cannot.
+void WriteBoardFile(const BoardFile& file);
+
 void WriteBoard(const BoardSpec& spec);
 
 std::vector<uint8_t> IndexBytes(const std::vector<AreaRecord>& areas);

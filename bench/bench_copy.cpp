@@ -180,7 +180,8 @@ int main(int argc, char** argv) {
     if (!OpenAreaFile()) Fail("work copy not opened");
     DataFile& work = AreaFile;
     if (LockWorkFile(work) != LockOutcome::Taken) Fail("work copy not locked");
-    const WriteBackPlan plan{WriteWay::Replace, WriteWay::Replace, bak};
+    WriteBackPlan plan;
+    plan.backupName = bak;
 
     struct Row {
         const char* name;

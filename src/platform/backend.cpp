@@ -94,10 +94,10 @@ void NoteFileFailure(std::string_view boardPath, int error) {
 }
 
 void NoteFileReason(std::string_view boardPath, std::string_view reason) {
-    fatalReport = "daxor: " + LinuxPathOf(boardPath) + ": " + std::string(reason);
+    fatalReport = "daxor: " + ShownText(LinuxPathOf(boardPath) + ": " + std::string(reason));
 }
 
-void NoteUnfinishedWrite(std::string_view text) { unfinishedWriteNote = text; }
+void NoteUnfinishedWrite(std::string_view text) { unfinishedWriteNote = ShownText(text); }
 const std::string& UnfinishedWriteNote() { return unfinishedWriteNote; }
 
 void PresentScreen() {

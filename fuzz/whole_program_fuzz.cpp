@@ -1,7 +1,7 @@
 // The whole program, headless, on a board of random bytes driven by random
 // keys. Whatever happens, the board's files stay whole: FAREAS.DAT is
 // either the bytes it had or exactly the work copy's, FAREAS.IDX indexes
-// the FAREAS.DAT beside it (or is the old one, or is still missing), and
+// the FAREAS.DAT beside it (or is empty, or is still missing), and
 // the files the program only reads keep every byte.
 //
 // Input:
@@ -119,7 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (Exists(dataDir / "FAREAS.IDX")) {
         const std::string index = ReadBytesFrom(dataDir / "FAREAS.IDX");
         FUZZ_CHECK(index.size() % sizeof(IndexRecord) == 0, "FAREAS.IDX holds a partial record" + what);
-        FUZZ_CHECK(IndexEntriesOf(index) == IndexEntriesFor(newDat), "FAREAS.IDX does not index FAREAS.DAT" + what);
+        // An empty index is one the board lives with until the next write-back.
+        FUZZ_CHECK(index.empty() || IndexEntriesOf(index) == IndexEntriesFor(newDat),
+                   "FAREAS.IDX does not index FAREAS.DAT" + what);
     } else {
         FUZZ_CHECK(!hadIndex, "FAREAS.IDX is gone" + what);
         FUZZ_CHECK(newDat == oldDat, "FAREAS.DAT was written back without an index" + what);

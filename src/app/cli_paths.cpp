@@ -16,6 +16,7 @@
 #include "data/board_config.h"
 #include "data/file_copy.h"
 #include "data/tag_set.h"
+#include "data/write_back.h"
 #include "platform/board_path.h"
 #include "platform/environment.h"
 #include "platform/file_probe.h"
@@ -155,7 +156,18 @@ void WorkCopyLines(std::ostream& out, Outcome& outcome, bool boardKnown) {
         more = ", in use by another session";
     } else {
         more = ", from an earlier session, " + AreasIn(dax.size);
-        if (boardKnown) {
+        if (const std::optional<UnfinishedUpdate> unfinished = FindUnfinishedUpdate()) {
+            // The start neither keeps nor overwrites it: the session goes on
+            // from it (or, for another board, leaves it alone).
+            const std::string board = unfinished->board.empty() ? std::string("a board") : unfinished->board;
+            more += ", the edited areas of an update in place of " + board + " that did not finish (" +
+                    std::string(kUnfinishedNoteName) + "; the old FAREAS.DAT: " +
+                    (unfinished->oldCopy.empty() ? std::string("not kept") : unfinished->oldCopy) + ")";
+            if (boardKnown && unfinished->board != LinuxPathOf(dat)) {
+                outcome.Fail(FatalExitCode(Fatal::WorkCopy), ExpandPath(dax.linuxPath) + ": holds the edited areas of " +
+                                                                 board + ", whose update in place did not finish");
+            }
+        } else if (boardKnown) {
             keeps = HoldsEditsOfItsOwn(dat, dax.size);
             more += keeps ? ", holds edits not written back (the start keeps it as FAREAS.DAX.prev)"
                           : ", nothing of its own (the start overwrites it)";
@@ -223,6 +235,12 @@ int ShowPaths(std::ostream& out, std::ostream& err) {
         const FileProbe datProbe = ProbeBoardFile(dat);
         std::string datMore;
         if (datProbe.regular) datMore = ", " + AreasIn(datProbe.size);
+        // As the start does, before anything else: a link another user
+        // could have made is not followed.
+        if (!LinksMayBeFollowed(dat)) {
+            outcome.Fail(FatalExitCode(Fatal::AreaFile), DescribeFileFailure(dat, EPERM));
+            datMore += ", a link that is not followed";
+        }
         if (datProbe.lockedByAnother || DirectoryLockedByAnother(dat)) {
             outcome.Fail(FatalExitCode(Fatal::BoardInUse), InUse(ExpandPath(datProbe.linuxPath)));
             datMore += ", in use by another session";
@@ -241,7 +259,7 @@ int ShowPaths(std::ostream& out, std::ostream& err) {
 
         const std::string idx = HostFileName("FAREAS.IDX");
         const FileProbe idxProbe = ProbeBoardFile(idx);
-        const std::string idxWay = WriteWayOf(idxProbe);
+        const std::string idxWay = LinksMayBeFollowed(idx) ? WriteWayOf(idxProbe) : std::string();
         FileLine(out, "FAREAS.IDX", idx, idxProbe, idxWay.empty() ? "; cannot be written back" : idxWay);
 
         const std::string archive = HostFileName("ARCHIVE.DAT");
@@ -256,7 +274,10 @@ int ShowPaths(std::ostream& out, std::ostream& err) {
         WorkCopyLines(out, outcome, true);
         // The write-back is planned after the copy, as at start-up.
         if (idxWay.empty()) {
-            const int error = idxProbe.directory ? EISDIR : idxProbe.exists && idxProbe.error != 0 ? idxProbe.error : EACCES;
+            const int error = !LinksMayBeFollowed(idx)                  ? EPERM
+                              : idxProbe.directory                        ? EISDIR
+                              : idxProbe.exists && idxProbe.error != 0 ? idxProbe.error
+                                                                        : EACCES;
             outcome.Fail(FatalExitCode(Fatal::Index), DescribeFileFailure(idx, error));
         }
     } else {

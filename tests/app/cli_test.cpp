@@ -618,6 +618,26 @@ TEST_F(CliTest, PathsExitAsTheStartWould) {
              fs::create_directory(Idx(t));
          },
          204, "FAREAS.IDX: Is a directory"},
+        {"FAREAS.DAT a link another user could have made",
+         [](CliTest& t) {
+             fs::rename(Dat(t), t.board.dataDir / "real.dat");
+             fs::create_symlink("real.dat", Dat(t));
+             ASSERT_EQ(lchown(Dat(t).c_str(), 4321, 4321), 0);
+         },
+         201, "FAREAS.DAT: Is a symbolic link that another user could have made"},
+        {"FAREAS.IDX a link another user could have made",
+         [](CliTest& t) {
+             fs::rename(Idx(t), t.board.dataDir / "real.idx");
+             fs::create_symlink("real.idx", Idx(t));
+             ASSERT_EQ(lchown(Idx(t).c_str(), 4321, 4321), 0);
+         },
+         204, "FAREAS.IDX: Is a symbolic link that another user could have made"},
+        {"an unfinished update in place of another board",
+         [](CliTest& t) {
+             std::ofstream(t.work / "FAREAS.DAX") << std::string(kAreaRecordSize, 'e');
+             std::ofstream(t.work / "FAREAS.DAX.unfinished") << "DAXOR did not finish.\nboard: /srv/other/FAREAS.DAT\n";
+         },
+         202, "FAREAS.DAX: holds the edited areas of /srv/other/FAREAS.DAT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

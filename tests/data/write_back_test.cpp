@@ -386,19 +386,23 @@ TEST_F(WriteBackScreen, EachCommitFollowsTheFrameOfItsFinishedBar) {
 class UnfinishedUpdate : public BoardTest {};
 
 TEST_F(UnfinishedUpdate, TheOldFileIsKeptAndTheNextSessionFinishesTheUpdate) {
-    for (const bool bakThere : {true, false}) {
-        SCOPED_TRACE(bakThere ? "FAREAS.BAK beside it" : "no FAREAS.BAK");
+    // FAREAS.BAK beside it, none, or a link to someone else's file (which is
+    // never written: the copy then goes to the work directory).
+    enum class Bak { File, None, Link };
+    const fs::path outside = scratch.path / "outside";
+    for (const Bak was : {Bak::File, Bak::None, Bak::Link}) {
+        SCOPED_TRACE(static_cast<int>(was));
+        const bool bakThere = was == Bak::File;
         fs::remove_all(work);
         fs::create_directories(work);
         WriteTheBoard();
         const fs::path dat = board.dataDir / "FAREAS.DAT";
         const fs::path idx = board.dataDir / "FAREAS.IDX";
         const fs::path bak = board.dataDir / "FAREAS.BAK";
-        if (bakThere) {
-            WriteBytesTo(bak, {'p', 'r', 'e', 'v'});
-        } else {
-            fs::remove(bak);
-        }
+        fs::remove(bak);
+        WriteBytesTo(outside, {'m', 'i', 'n', 'e'});
+        if (was == Bak::File) WriteBytesTo(bak, {'p', 'r', 'e', 'v'});
+        if (was == Bak::Link) fs::create_symlink(outside, bak);
         const auto oldDat = ReadAll(dat);
         fileFaults.noTempDir = board.dataDir.string();
         fileFaults.commitFaultFile = "FAREAS.DAT";
@@ -432,6 +436,7 @@ TEST_F(UnfinishedUpdate, TheOldFileIsKeptAndTheNextSessionFinishesTheUpdate) {
         EXPECT_EQ(ReadAll(kept), oldDat) << "the damaged file is no backup";
         EXPECT_FALSE(fs::exists(work / "FAREAS.DAX.unfinished"));
         EXPECT_EQ(UnfinishedWriteNote(), "");
+        EXPECT_EQ(ReadAll(outside), (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
     }
 }
 

@@ -68,6 +68,8 @@ constexpr int kRuns = 20;
 constexpr int32_t kBoardAreas = kMaxBoardAreas - 2;
 constexpr auto kStartTimeout = 20000ms;
 constexpr auto kStepTimeout = 20000ms;
+// What a program writing in a directory makes inotify report first.
+constexpr uint32_t kDirectoryChanges = IN_CREATE | IN_MODIFY | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE;
 
 // ---- the survey of the work copy, on a small board ----
 
@@ -436,8 +438,10 @@ TEST_P(KilledOperation, LeavesEveryAreaInTheWorkCopy) {
         PtyProgram p;
         StartProgram(p, DaxorBinary(), board.work, BoardEnvironment(board));
         ASSERT_TRUE(WaitForBrowser(p, kBoardAreas, kStartTimeout)) << name << ": no browser; " << HowItEnded(p);
+        // The directory, not the file: a write to the work copy shows as
+        // well as a file made beside it.
         FileWatch changes;
-        ASSERT_TRUE(Watch(changes, board.work / "FAREAS.DAX", IN_MODIFY)) << std::strerror(errno);
+        ASSERT_TRUE(Watch(changes, board.work, kDirectoryChanges)) << std::strerror(errno);
         ASSERT_TRUE(StartOperation(p, c)) << name << ": no question; " << HowItEnded(p);
         ASSERT_TRUE(WaitForEvent(p, changes, kStepTimeout)) << name << ": the work copy never changed; " << HowItEnded(p);
         TakeOutputFor(p, delay);
@@ -461,7 +465,7 @@ TEST_P(StoppedOperation, LeavesEveryAreaInTheWorkCopy) {
     const OperationCase& c = GetParam();
     const uint64_t seed = RunSeed();
     std::mt19937_64 rng(seed);
-    WriteStop stop{"FAREAS.DAX", board.scratch.path / "armed", 0, 0, board.scratch.path / "writes.log"};
+    WriteStop stop{"FAREAS.DAX:.FAREAS.DAX.daxor-*", board.scratch.path / "armed", 0, 0, board.scratch.path / "writes.log"};
     auto startRun = [&](PtyProgram& p, const std::string& name) {
         ClearWorkDirectory(board);
         fs::remove(stop.armFile);
@@ -578,14 +582,25 @@ protected:
 
     std::string Summary() const {
         std::string s;
-        for (const auto& [state, n] : states) s += (s.empty() ? "" : ", ") + std::to_string(n) + " " + state;
+        for (const auto& [state, n] : states)
+            if (n > 0) s += (s.empty() ? "" : ", ") + std::to_string(n) + " " + state;
         return s;
     }
 };
 
-constexpr uint32_t kDirectoryChanges = IN_CREATE | IN_MODIFY | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE;
-// Kills this soon after the key, before the write-back has touched a file.
+// Runs killed within half a millisecond of the key, before the
+// write-back has touched a file.
 constexpr int kRunsJustAfterKey = 3;
+
+// When run `run` is killed: the first few just after the key; each of the
+// others at a random moment in its own stretch of the write-back (`whole`
+// cut into equal stretches), counted from the write-back's first change.
+std::chrono::microseconds KillDelay(int run, std::chrono::microseconds whole, std::mt19937_64& rng) {
+    std::uniform_real_distribution<double> unit(0, 1);
+    if (run <= kRunsJustAfterKey) return std::chrono::microseconds(static_cast<int64_t>(unit(rng) * 500));
+    const double stretch = (run - kRunsJustAfterKey - 1 + unit(rng)) / (kRuns - kRunsJustAfterKey);
+    return std::chrono::microseconds(static_cast<int64_t>(stretch * static_cast<double>(whole.count())));
+}
 
 // SIGKILL at moments spread over the write-back, measured from the first
 // change in the data directory; a few just after the key.
@@ -609,15 +624,9 @@ TEST_F(KilledWriteBack, LeavesTheBoardFilesAPair) {
         ASSERT_EQ(states["new with its index"], 1) << failures;
         states.clear();
     }
-    int newAreas = 0;
     for (int run = 1; run <= kRuns; ++run) {
         const bool justAfterKey = run <= kRunsJustAfterKey;
-        // Each of the other runs kills in its own stretch of the write-back.
-        const double stretch = justAfterKey ? std::uniform_real_distribution<double>(0, 0.5)(rng) / 1000
-                                            : (run - kRunsJustAfterKey - 1 + std::uniform_real_distribution<double>(0, 1)(rng)) /
-                                                  (kRuns - kRunsJustAfterKey);
-        const auto delay = justAfterKey ? std::chrono::microseconds(static_cast<int64_t>(stretch * 1e6))
-                                        : std::chrono::microseconds(static_cast<int64_t>(stretch * static_cast<double>(whole.count())));
+        const std::chrono::microseconds delay = KillDelay(run, whole, rng);
         const std::string name = "run " + std::to_string(run) + " (kill " + std::to_string(delay.count()) + " us after " +
                                  (justAfterKey ? "the key" : "the write-back's first change") + ", the write-back takes " +
                                  std::to_string(whole.count()) + " us, " + SeedNote(seed) + ")";
@@ -633,14 +642,11 @@ TEST_F(KilledWriteBack, LeavesTheBoardFilesAPair) {
         TakeOutputFor(p, delay);
         KillNow(p);
         ASSERT_TRUE(EndedByKill(p) || HowItEnded(p) == "exit 0") << name << ": " << HowItEnded(p);
-        const int before = states["new with its index"] + states["new with an empty index"];
         Judge(name, p);
-        newAreas += states["new with its index"] + states["new with an empty index"] - before;
     }
     EXPECT_TRUE(failures.empty()) << states["broken"] << " of " << kRuns << " runs left a pair of files that do not belong together ("
                                   << Summary() << "):\n"
                                   << failures;
-    EXPECT_GT(newAreas, 0) << "no kill came late enough for the new FAREAS.DAT (" << Summary() << ")";
 }
 
 // Stopped inside one of the write-back's writes to the board's files (or

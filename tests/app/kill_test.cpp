@@ -1,0 +1,699 @@
+// The real program killed in the middle of its work. An operation stopped
+// at any moment leaves every area of the board whole in the work copy,
+// with one slot at most that is no area; a write-back stopped at any
+// moment leaves FAREAS.DAT and FAREAS.IDX a pair that belongs together.
+// Each is tried on a board of nearly 32000 areas (a 13 MB work copy), the
+// program on a pseudo-terminal: once with SIGKILL at a random moment after
+// the first change of the file, once stopped inside a write at a page
+// boundary by a preloaded library (tests/shim/), as SIGKILL stops a write
+// that it catches under way. A failure names the run, its delay or write
+// and the seed: DAXOR_KILL_SEED=<seed> repeats the random choices.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "board/sample_board.h"
+#include "support/area_survey.h"
+#include "support/kill_harness.h"
+#include "support/scratch_dir.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// In an AddressSanitizer build the sanitizer's runtime must come first
+// among the program's libraries, which a preloaded library displaces (and
+// the library is then built with the sanitizer too); and there the runs
+// on a board of 13 MB, each surveyed in full, take minutes, not seconds.
+// The checks of the survey itself run everywhere.
+#define SKIP_IN_SANITIZED_BUILD()                                                                             \
+    do {                                                                                                      \
+        if (kAddressSanitizer)                                                                                \
+            GTEST_SKIP() << "AddressSanitizer build: no library can be preloaded into the sanitized program, " \
+                            "and the kills on a 13 MB board take minutes here; the normal build runs this";   \
+    } while (0)
+
+constexpr int kRuns = 20;
+// Nearly as many areas as a board holds, with room left for the two
+// copies of C (a full board refuses Ins and C).
+constexpr int32_t kBoardAreas = kMaxBoardAreas - 2;
+constexpr auto kStartTimeout = 20000ms;
+constexpr auto kStepTimeout = 20000ms;
+// What a program writing in a directory makes inotify report first.
+constexpr uint32_t kDirectoryChanges = IN_CREATE | IN_MODIFY | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE;
+
+// ---- the survey of the work copy, on a small board ----
+
+std::vector<AreaRecord> SmallAreas(int n) {
+    std::vector<AreaRecord> areas;
+    for (int i = 0; i < n; ++i) areas.push_back(MakeArea(i, "Area " + std::to_string(i), "AREA" + std::to_string(i)));
+    return areas;
+}
+
+std::vector<uint8_t> BytesOf(const std::vector<AreaRecord>& records) {
+    const auto* p = reinterpret_cast<const uint8_t*>(records.data());
+    return {p, p + records.size() * kAreaRecordSize};
+}
+
+// A record whose first `front` bytes are a's and the rest b's, as a write
+// stopped inside it leaves it.
+AreaRecord Torn(const AreaRecord& a, const AreaRecord& b, size_t front) {
+    AreaRecord t = b;
+    std::memcpy(&t, &a, front);
+    return t;
+}
+
+AreaRecord NewArea(const AreaRecord& lender) {
+    AreaRecord r = lender;
+    MakeNewArea(r, "C:\\BBS\\FILES\\NEW\\");
+    return r;
+}
+
+AreaRecord Nameless(const AreaRecord& a) {
+    AreaRecord r = a;
+    r.fileName.length = 0;
+    return r;
+}
+
+struct SurveyCase {
+    const char* what;
+    std::vector<uint8_t> workCopy;
+    MadeRecords made;
+    bool keeps;
+    std::vector<int32_t> missing;
+    size_t badSlots;
+    int madeFound;
+};
+
+std::vector<SurveyCase> SurveyCases(const std::vector<AreaRecord>& b) {
+    auto with = [](std::vector<AreaRecord> r, std::vector<uint8_t> tail = {}) {
+        std::vector<uint8_t> bytes = BytesOf(r);
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        return bytes;
+    };
+    const std::vector<uint8_t> halfOf4(reinterpret_cast<const uint8_t*>(&b[4]), reinterpret_cast<const uint8_t*>(&b[4]) + 200);
+    return {
+        {"the board as it was", with(b), {}, true, {}, 0, 0},
+        {"the areas in another order", with({b[4], b[5], b[0], b[1], b[2], b[3]}), {}, true, {}, 0, 0},
+        {"one area twice, as a shift by one leaves it", with({b[0], b[1], b[2], b[2], b[3], b[4], b[5]}), {}, true, {}, 1, 0},
+        {"one torn record beside both its areas", with({b[0], b[1], Torn(b[1], b[2], 100), b[2], b[3], b[4], b[5]}), {}, true, {}, 1, 0},
+        {"an area overwritten by its neighbour", with({b[0], b[1], b[2], b[2], b[4], b[5]}), {}, false, {3}, 1, 0},
+        {"an area lost under a torn record", with({b[0], b[1], b[1], Torn(b[2], b[3], 300), b[4], b[5]}), {}, false, {2, 3}, 2, 0},
+        {"a second copy and a torn record", with({b[0], b[0], b[1], Torn(b[1], b[2], 50), b[2], b[3], b[4], b[5]}), {}, false, {}, 2, 0},
+        {"a partial record at the end", with(b, halfOf4), {}, true, {}, 1, 0},
+        {"a partial record and a second copy", with({b[0], b[0], b[1], b[2], b[3], b[4], b[5]}, halfOf4), {}, false, {}, 2, 0},
+        {"the last area cut short", with({b[0], b[1], b[2], b[3], b[4]}, halfOf4), {}, false, {5}, 1, 0},
+        {"an empty work copy", {}, {}, false, {0, 1, 2, 3, 4, 5}, 0, 0},
+        {"Ins: the new area", with({NewArea(b[0]), b[0], b[1], b[2], b[3], b[4], b[5]}), {1, false}, true, {}, 0, 1},
+        {"Ins: the new area and a second copy", with({NewArea(b[0]), b[0], b[0], b[1], b[2], b[3], b[4], b[5]}), {1, false}, true, {}, 1, 1},
+        {"a new area that no operation made", with({NewArea(b[0]), b[0], b[1], b[2], b[3], b[4], b[5]}), {}, true, {}, 1, 0},
+        {"more new areas than Ins makes", with({NewArea(b[0]), NewArea(b[1]), NewArea(b[2]), b[0], b[1], b[2], b[3], b[4], b[5]}),
+         {1, false}, false, {}, 2, 1},
+        {"C: two copies with their names emptied", with({Nameless(b[4]), Nameless(b[5]), b[0], b[1], b[2], b[3], b[4], b[5]}),
+         {2, true}, true, {}, 0, 2},
+        {"C: a new area and a copy", with({NewArea(b[0]), Nameless(b[5]), b[0], b[1], b[2], b[3], b[4], b[5]}), {2, true}, true, {}, 0, 2},
+        {"a copy with its name emptied, taken for the area it copies", with({Nameless(b[4]), b[0], b[1], b[2], b[3], b[5]}),
+         {2, true}, false, {4}, 0, 1},
+        {"a nameless copy where no copies are made", with({Nameless(b[4]), b[0], b[1], b[2], b[3], b[4], b[5]}), {1, false}, true, {}, 1, 0},
+    };
+}
+
+TEST(WorkCopySurvey, TellsWhatAStopLeftOfTheBoard) {
+    const std::vector<AreaRecord> board = SmallAreas(6);
+    for (const SurveyCase& c : SurveyCases(board)) {
+        SCOPED_TRACE(c.what);
+        const AreaSurvey s = SurveyWorkCopy(board, c.workCopy, c.made);
+        EXPECT_EQ(KeepsEveryArea(s), c.keeps) << Describe(s, board);
+        EXPECT_EQ(s.missing, c.missing) << Describe(s, board);
+        EXPECT_EQ(s.badSlots.size(), c.badSlots) << Describe(s, board);
+        EXPECT_EQ(s.made, c.madeFound) << Describe(s, board);
+    }
+}
+
+TEST(WorkCopySurvey, NamesTheMissingAreaAndWhatTheTornSlotHolds) {
+    const std::vector<AreaRecord> b = SmallAreas(4);
+    const AreaSurvey s = SurveyWorkCopy(b, BytesOf({b[0], b[1], b[1], Torn(b[2], b[3], 120)}), {});
+    const std::string text = Describe(s, b);
+    EXPECT_NE(text.find("area 2 (AREA2)"), std::string::npos) << text;
+    EXPECT_NE(text.find("slot 2: a second copy of area 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("slot 3: no area, bytes 0-119 as area 2, the last 291 bytes as area 3"), std::string::npos) << text;
+}
+
+// ---- the pair of board files ----
+
+TEST(BoardPairCheck, AllowsOnlyThePairsAWriteBackMayLeave) {
+    const BoardFiles before{{1, 2, 3, 4}, {9, 9}};
+    const BoardFiles written{{1, 2, 5, 4, 6}, {8, 8, 8}};
+    struct Case {
+        const char* what;
+        BoardFiles found;
+        PairState state;
+    };
+    const Case cases[] = {
+        {"both old", before, PairState::BothOld},
+        {"both new", written, PairState::NewWithIndex},
+        {"new areas, empty index", {written.dat, {}}, PairState::NewUnindexed},
+        {"old areas, empty index", {before.dat, {}}, PairState::OldUnindexed},
+        {"new areas, old index", {written.dat, before.idx}, PairState::Broken},
+        {"new areas, a partial index", {written.dat, {8, 8}}, PairState::Broken},
+        {"old areas, new index", {before.dat, written.idx}, PairState::Broken},
+        {"partial areas, empty index", {{1, 2, 5}, {}}, PairState::Broken},
+        {"no area file", {{}, {}}, PairState::Broken},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ClassifyPair(before, written, c.found), c.state) << c.what;
+    EXPECT_EQ(DescribePair(before, written, {written.dat, before.idx}), "FAREAS.DAT: the work copy; FAREAS.IDX: the old index");
+}
+
+// ---- the write-stopping library on its own ----
+
+struct Ended {
+    int status = -1;
+    uintmax_t size = 0;
+    WriteStopLog log;
+};
+
+// dd makes plain write() calls of bs bytes each, so the library's stop
+// can be seen without the program.
+Ended RunDd(const fs::path& output, const std::string& ddArgs, const WriteStop& stop) {
+    std::vector<std::string> env = WriteStopEnvironment(stop);
+    std::vector<std::string> args = {"/bin/dd", "if=/dev/zero", "of=" + output.string(), "status=none"};
+    for (size_t at = 0; at < ddArgs.size();) {
+        const size_t end = std::min(ddArgs.find(' ', at), ddArgs.size());
+        args.push_back(ddArgs.substr(at, end - at));
+        at = end + 1;
+    }
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    Ended e;
+    pid_t pid = -1;
+    if (posix_spawn(&pid, "/bin/dd", nullptr, nullptr, argv.data(), envp.data()) == 0) waitpid(pid, &e.status, 0);
+    std::error_code ec;
+    e.size = fs::file_size(output, ec);
+    e.log = ReadWriteStopLog(stop.log);
+    return e;
+}
+
+TEST(WriteStopLibrary, StopsTheChosenWriteAtAPageBoundaryInsideIt) {
+    SKIP_IN_SANITIZED_BUILD();
+    ASSERT_TRUE(fs::exists("/bin/dd")) << "the library's own test runs dd";
+    ScratchDir dir;
+    struct Case {
+        const char* what;
+        const char* output;
+        const char* ddArgs;
+        bool armed;
+        long stopAt;
+        size_t listed;              // writes listed in the log: all of them when only counting
+        std::set<uintmax_t> sizes;  // what the file may be left with
+        bool killed;
+    };
+    const Case cases[] = {
+        {"a write over two boundaries", "FAREAS.DAX", "bs=10000 count=1", true, 1, 0, {4096, 8192}, true},
+        {"a write within one page", "FAREAS.DAX", "bs=100 count=1", true, 1, 0, {0, 100}, true},
+        {"a write that starts inside a page", "FAREAS.DAX", "bs=5000 count=1 seek=1", true, 1, 0, {8192}, true},
+        {"the second of three writes", "FAREAS.DAX", "bs=6000 count=3", true, 2, 0, {8192}, true},
+        {"not armed yet", "FAREAS.DAX", "bs=10000 count=1", false, 0, 0, {10000}, false},
+        {"another file", "FAREAS.DAT", "bs=10000 count=1", true, 0, 0, {10000}, false},
+        {"counting only", "FAREAS.DAX", "bs=6000 count=3", true, 0, 3, {18000}, false},
+    };
+    std::set<uintmax_t> boundariesSeen;
+    for (const Case& c : cases) {
+        for (uint64_t seed = 1; seed <= 8; ++seed) {
+            SCOPED_TRACE(std::string(c.what) + ", seed " + std::to_string(seed));
+            for (const auto& e : fs::directory_iterator(dir.path)) fs::remove(e.path());
+            const WriteStop stop{"FAREAS.DAX", dir.path / "armed", c.stopAt, seed, dir.path / "log"};
+            if (c.armed) std::ofstream(stop.armFile) << "";
+            const Ended e = RunDd(dir.path / c.output, c.ddArgs, stop);
+            EXPECT_EQ(WIFSIGNALED(e.status) && WTERMSIG(e.status) == SIGKILL, c.killed) << "wait status " << e.status;
+            EXPECT_EQ(c.sizes.count(e.size), 1u) << "the file holds " << e.size << " bytes";
+            EXPECT_EQ(e.log.writes.size(), c.listed);
+            EXPECT_EQ(e.log.stopped, c.killed) << DescribeStop(e.log);
+            if (c.killed) {
+                EXPECT_EQ(e.log.stop.number, c.stopAt);
+            }
+            if (c.killed && c.sizes.size() > 1) boundariesSeen.insert(e.size);
+        }
+    }
+    // The seed chooses among the boundaries, and between all and nothing.
+    EXPECT_EQ(boundariesSeen, (std::set<uintmax_t>{0, 100, 4096, 8192}));
+}
+
+// ---- a board on disk for the program ----
+
+struct KillBoard {
+    ScratchDir scratch;
+    BoardSpec spec;
+    fs::path work;
+    BoardFiles files;  // FAREAS.DAT and FAREAS.IDX as written
+};
+
+// The sample board of kBoardAreas areas; with `everyNamed` the sample
+// areas without a file name get one, so that every area is in the index.
+void MakeBoard(KillBoard& b, bool everyNamed) {
+    b.spec = SampleBoard(b.scratch.path / "board", kBoardAreas);
+    if (everyNamed) {
+        for (size_t i = 0; i < b.spec.areas.size(); ++i)
+            if (IsEmpty(b.spec.areas[i].fileName)) Assign(b.spec.areas[i].fileName, "NONAME" + std::to_string(i));
+    }
+    WriteBoard(b.spec);
+    b.work = b.scratch.path / "work";
+    fs::create_directories(b.work);
+    b.files = {ReadFileBytes(b.spec.dataDir / "FAREAS.DAT"), ReadFileBytes(b.spec.dataDir / "FAREAS.IDX")};
+}
+
+bool AllDistinct(const std::vector<AreaRecord>& areas) {
+    std::set<std::string> seen;
+    for (const auto& a : areas) seen.insert(std::string(reinterpret_cast<const char*>(&a), sizeof a));
+    return seen.size() == areas.size();
+}
+
+std::vector<std::string> BoardEnvironment(const KillBoard& b) {
+    return {"VP=" + b.spec.configDir.string(), "DAXOR_DRIVES=C=" + b.spec.root.string(), "PATH="};
+}
+
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Each run starts on a fresh copy: a work copy left by the killed run
+// would be kept as FAREAS.DAX.prev first, 13 MB written and flushed.
+void ClearWorkDirectory(const KillBoard& b) {
+    for (const auto& e : fs::directory_iterator(b.work)) fs::remove_all(e.path());
+}
+
+// The board's files as before the session, and nothing a killed
+// write-back left beside them (a backup that is a second name of the old
+// FAREAS.DAT would make the next write-back rewrite it in place).
+void RestoreBoard(const KillBoard& b) {
+    for (const auto& e : fs::directory_iterator(b.spec.dataDir)) {
+        const std::string name = e.path().filename().string();
+        if (name == "FAREAS.DAT" || name == "FAREAS.IDX" || name == "FAREAS.BAK" || name.rfind(".FAREAS.", 0) == 0) fs::remove(e.path());
+    }
+    for (const auto& [name, bytes] : {std::pair{"FAREAS.DAT", &b.files.dat}, std::pair{"FAREAS.IDX", &b.files.idx}})
+        std::ofstream(b.spec.dataDir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+    ClearWorkDirectory(b);
+}
+
+uint64_t RunSeed() {
+    if (const char* s = std::getenv("DAXOR_KILL_SEED")) return std::strtoull(s, nullptr, 10);
+    return (static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
+}
+
+std::string SeedNote(uint64_t seed) { return "seed " + std::to_string(seed) + " (DAXOR_KILL_SEED=" + std::to_string(seed) + " repeats it)"; }
+
+// ---- the operations ----
+
+enum class Op { Insert, Move, Copy };
+
+struct OperationCase {
+    const char* name;
+    Op op;
+    const char* keys;      // from the browser's first screen up to the question
+    const char* question;  // the question the operation asks first, "" for none
+    MadeRecords made;
+};
+
+// Home and Ins; or End, Up and two Spaces to tag the last two areas, Home,
+// and the key.
+const OperationCase kOperations[] = {
+    {"InsertAtTop", Op::Insert, "\x1b[H\x1b[2~", "", {1, false}},
+    {"MoveLastTwoToTop", Op::Move, "\x1b[F\x1b[A  \x1b[Hm", "move the taged area(s)", {0, false}},
+    {"CopyLastTwoToTop", Op::Copy, "\x1b[F\x1b[A  \x1b[Hc", "copy the taged area(s)", {2, true}},
+};
+
+std::string CaseName(const ::testing::TestParamInfo<OperationCase>& info) { return info.param.name; }
+
+void PrintTo(const OperationCase& c, std::ostream* os) { *os << c.name; }
+
+bool StartOperation(PtyProgram& p, const OperationCase& c) {
+    const size_t mark = p.output.size();
+    Type(p, c.keys);
+    if (*c.question == '\0') return true;
+    if (!WaitForText(p, c.question, mark, kStepTimeout)) return false;
+    Type(p, "y");
+    return true;
+}
+
+bool SlotIs(const std::vector<uint8_t>& bytes, size_t slot, const AreaRecord& rec) {
+    return std::memcmp(bytes.data() + slot * kAreaRecordSize, &rec, kAreaRecordSize) == 0;
+}
+
+// The work copy as the finished operation leaves it: the two areas (or
+// their copies) or the new area in front of the others. The new area is
+// known by its description.
+bool OperationFinished(const OperationCase& c, const std::vector<AreaRecord>& board, const std::vector<uint8_t>& bytes) {
+    const size_t n = board.size();
+    std::vector<AreaRecord> front;
+    std::vector<AreaRecord> rest = board;
+    switch (c.op) {
+        case Op::Insert: break;
+        case Op::Move:
+            front = {board[n - 2], board[n - 1]};
+            rest.resize(n - 2);
+            break;
+        case Op::Copy: front = {Nameless(board[n - 2]), Nameless(board[n - 1])}; break;
+    }
+    const size_t lead = c.op == Op::Insert ? 1 : front.size();
+    if (bytes.size() != (lead + rest.size()) * kAreaRecordSize) return false;
+    if (c.op == Op::Insert && !IsNewAreaRecord(bytes.data())) return false;
+    for (size_t i = 0; i < front.size(); ++i)
+        if (!SlotIs(bytes, i, front[i])) return false;
+    for (size_t i = 0; i < rest.size(); ++i)
+        if (!SlotIs(bytes, lead + i, rest[i])) return false;
+    return true;
+}
+
+// What the runs of one test found, for its verdict.
+struct Tally {
+    int broken = 0;
+    int midway = 0;  // runs stopped before the operation ended
+    std::string failures;
+};
+
+void Judge(Tally& t, const std::string& run, const OperationCase& c, const std::vector<AreaRecord>& board,
+           const std::vector<uint8_t>& workCopy) {
+    const AreaSurvey s = SurveyWorkCopy(board, workCopy, c.made);
+    if (!OperationFinished(c, board, workCopy)) ++t.midway;
+    if (KeepsEveryArea(s)) return;
+    ++t.broken;
+    t.failures += run + ": " + Describe(s, board) + "\n";
+}
+
+class KilledOperation : public ::testing::TestWithParam<OperationCase> {
+protected:
+    KillBoard board;
+    void SetUp() override {
+        SKIP_IN_SANITIZED_BUILD();
+        MakeBoard(board, false);
+        ASSERT_TRUE(AllDistinct(board.spec.areas)) << "the board's areas must differ for a lost one to show";
+    }
+};
+
+// SIGKILL at a random moment 0-4 ms after the operation's first write has
+// reached the work copy.
+TEST_P(KilledOperation, LeavesEveryAreaInTheWorkCopy) {
+    const OperationCase& c = GetParam();
+    const uint64_t seed = RunSeed();
+    std::mt19937_64 rng(seed);
+    Tally tally;
+    for (int run = 1; run <= kRuns; ++run) {
+        const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 4000)(rng));
+        const std::string name = std::string(c.name) + " run " + std::to_string(run) + " (kill " +
+                                 std::to_string(delay.count()) + " us after the first change, " + SeedNote(seed) + ")";
+        ClearWorkDirectory(board);
+        PtyProgram p;
+        StartProgram(p, DaxorBinary(), board.work, BoardEnvironment(board));
+        ASSERT_TRUE(WaitForBrowser(p, kBoardAreas, kStartTimeout)) << name << ": no browser; " << HowItEnded(p);
+        // The directory, not the file: a write to the work copy shows as
+        // well as a file made beside it.
+        FileWatch changes;
+        ASSERT_TRUE(Watch(changes, board.work, kDirectoryChanges)) << std::strerror(errno);
+        ASSERT_TRUE(StartOperation(p, c)) << name << ": no question; " << HowItEnded(p);
+        ASSERT_TRUE(WaitForEvent(p, changes, kStepTimeout)) << name << ": the work copy never changed; " << HowItEnded(p);
+        TakeOutputFor(p, delay);
+        KillNow(p);
+        ASSERT_TRUE(EndedByKill(p)) << name << ": " << HowItEnded(p);
+        Judge(tally, name, c, board.spec.areas, ReadFileBytes(board.work / "FAREAS.DAX"));
+    }
+    EXPECT_EQ(tally.broken, 0) << tally.broken << " of " << kRuns << " runs lost an area or left more than one bad slot ("
+                               << tally.midway << " were killed before the operation ended):\n"
+                               << tally.failures;
+    EXPECT_GT(tally.midway, 0) << "every kill came after the operation had ended: the runs tried no moment inside it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, KilledOperation, ::testing::ValuesIn(kOperations), CaseName);
+
+class StoppedOperation : public KilledOperation {};
+
+// Stopped inside one of the operation's writes to the work copy, chosen
+// at random from the writes a first run counted.
+TEST_P(StoppedOperation, LeavesEveryAreaInTheWorkCopy) {
+    const OperationCase& c = GetParam();
+    const uint64_t seed = RunSeed();
+    std::mt19937_64 rng(seed);
+    WriteStop stop{"FAREAS.DAX:.FAREAS.DAX.daxor-*", board.scratch.path / "armed", 0, 0, board.scratch.path / "writes.log"};
+    auto startRun = [&](PtyProgram& p, const std::string& name) {
+        ClearWorkDirectory(board);
+        fs::remove(stop.armFile);
+        fs::remove(stop.log);
+        StartProgram(p, DaxorBinary(), board.work, Joined(BoardEnvironment(board), WriteStopEnvironment(stop)));
+        ASSERT_TRUE(WaitForBrowser(p, kBoardAreas, kStartTimeout)) << name << ": no browser; " << HowItEnded(p);
+        // The start-up copy is written by now: only the operation's writes count.
+        std::ofstream(stop.armFile) << "";
+        ASSERT_TRUE(StartOperation(p, c)) << name << ": no question; " << HowItEnded(p);
+    };
+
+    std::vector<LoggedWrite> writes;
+    {
+        PtyProgram p;
+        startRun(p, "the counting run");
+        if (HasFatalFailure()) return;
+        Type(p, "\x1b");
+        ASSERT_TRUE(WaitForText(p, "Should changes be updated", 0, kStepTimeout)) << HowItEnded(p);
+        Type(p, "n");
+        ASSERT_TRUE(WaitForEnd(p, kStepTimeout));
+        ASSERT_EQ(HowItEnded(p), "exit 0");
+        writes = ReadWriteStopLog(stop.log).writes;
+        ASSERT_FALSE(writes.empty()) << "the operation wrote nothing the library saw";
+        ASSERT_TRUE(OperationFinished(c, board.spec.areas, ReadFileBytes(board.work / "FAREAS.DAX")))
+            << "with the library loaded and no stop, the operation must end as without it";
+    }
+
+    Tally tally;
+    for (int run = 1; run <= kRuns; ++run) {
+        stop.stopAt = std::uniform_int_distribution<long>(1, static_cast<long>(writes.size()))(rng);
+        stop.seed = rng();
+        std::string name = std::string(c.name) + " run " + std::to_string(run) + " (stopped in write " + std::to_string(stop.stopAt) +
+                           " of " + std::to_string(writes.size()) + ", stop seed " + std::to_string(stop.seed) + "; " + SeedNote(seed) + ")";
+        PtyProgram p;
+        startRun(p, name);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(WaitForEnd(p, kStepTimeout)) << name << ": the program did not stop";
+        const WriteStopLog log = ReadWriteStopLog(stop.log);
+        ASSERT_TRUE(EndedByKill(p) && log.stopped) << name << ": " << HowItEnded(p) << ", " << DescribeStop(log);
+        name += ", " + DescribeStop(log);
+        Judge(tally, name, c, board.spec.areas, ReadFileBytes(board.work / "FAREAS.DAX"));
+    }
+    EXPECT_EQ(tally.broken, 0) << tally.broken << " of " << kRuns << " runs lost an area or left more than one bad slot:\n"
+                               << tally.failures;
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, StoppedOperation, ::testing::ValuesIn(kOperations), CaseName);
+
+// ---- the write-back ----
+
+const char* StateName(PairState s) {
+    switch (s) {
+        case PairState::BothOld: return "both old";
+        case PairState::NewWithIndex: return "new with its index";
+        case PairState::NewUnindexed: return "new with an empty index";
+        case PairState::OldUnindexed: return "old with an empty index";
+        case PairState::Broken: return "broken";
+    }
+    return "?";
+}
+
+class KilledWriteBack : public ::testing::Test {
+protected:
+    KillBoard board;
+    BoardFiles written;  // what the write-back is to leave
+    std::map<std::string, int> states;
+    std::string failures;
+
+    void SetUp() override {
+        SKIP_IN_SANITIZED_BUILD();
+        MakeBoard(board, true);
+    }
+
+    // A session up to the question whether to write back: Ins at the top
+    // (every index number changes), the work copy taken as the FAREAS.DAT
+    // to come and its index made from it.
+    void SessionToQuestion(PtyProgram& p, const std::string& name, const std::vector<std::string>& extraEnv = {},
+                           const fs::path& armFile = {}) {
+        RestoreBoard(board);
+        if (!armFile.empty()) fs::remove(armFile);
+        StartProgram(p, DaxorBinary(), board.work, Joined(BoardEnvironment(board), extraEnv));
+        ASSERT_TRUE(WaitForBrowser(p, kBoardAreas, kStartTimeout)) << name << ": no browser; " << HowItEnded(p);
+        if (!armFile.empty()) std::ofstream(armFile) << "";
+        Type(p, "\x1b[H\x1b[2~");
+        ASSERT_TRUE(WaitForInsert(p)) << name << ": the new area never reached the work copy; " << HowItEnded(p);
+        written.dat = ReadFileBytes(board.work / "FAREAS.DAX");
+        written.idx = IndexBytes(RecordsOf(written.dat));
+        const size_t mark = p.output.size();
+        Type(p, "\x1b");
+        ASSERT_TRUE(WaitForText(p, "Should changes be updated", mark, kStepTimeout)) << name << ": no question; " << HowItEnded(p);
+    }
+
+    bool WaitForInsert(PtyProgram& p) {
+        const auto until = Clock::now() + kStepTimeout;
+        const fs::path dax = board.work / "FAREAS.DAX";
+        while (Clock::now() < until) {
+            TakeOutput(p, 2ms);
+            std::error_code ec;
+            if (fs::file_size(dax, ec) != (kBoardAreas + 1) * kAreaRecordSize) continue;
+            std::vector<uint8_t> first(kAreaRecordSize);
+            std::ifstream(dax, std::ios::binary).read(reinterpret_cast<char*>(first.data()), kAreaRecordSize);
+            if (IsNewAreaRecord(first.data())) return true;
+        }
+        return false;
+    }
+
+    void Judge(const std::string& name, const PtyProgram& p) {
+        const BoardFiles found{ReadFileBytes(board.spec.dataDir / "FAREAS.DAT"), ReadFileBytes(board.spec.dataDir / "FAREAS.IDX")};
+        const PairState state = ClassifyPair(board.files, written, found);
+        ++states[StateName(state)];
+        if (state == PairState::Broken)
+            failures += name + ", " + HowItEnded(p) + ": " + DescribePair(board.files, written, found) + "\n";
+    }
+
+    std::string Summary() const {
+        std::string s;
+        for (const auto& [state, n] : states)
+            if (n > 0) s += (s.empty() ? "" : ", ") + std::to_string(n) + " " + state;
+        return s;
+    }
+};
+
+// Runs killed within half a millisecond of the key, before the
+// write-back has touched a file.
+constexpr int kRunsJustAfterKey = 3;
+
+// When run `run` is killed: the first few just after the key; each of the
+// others at a random moment in its own stretch of the write-back (`whole`
+// cut into equal stretches), counted from the write-back's first change.
+std::chrono::microseconds KillDelay(int run, std::chrono::microseconds whole, std::mt19937_64& rng) {
+    std::uniform_real_distribution<double> unit(0, 1);
+    if (run <= kRunsJustAfterKey) return std::chrono::microseconds(static_cast<int64_t>(unit(rng) * 500));
+    const double stretch = (run - kRunsJustAfterKey - 1 + unit(rng)) / (kRuns - kRunsJustAfterKey);
+    return std::chrono::microseconds(static_cast<int64_t>(stretch * static_cast<double>(whole.count())));
+}
+
+// SIGKILL at moments spread over the write-back, measured from the first
+// change in the data directory; a few just after the key.
+TEST_F(KilledWriteBack, LeavesTheBoardFilesAPair) {
+    const uint64_t seed = RunSeed();
+    std::mt19937_64 rng(seed);
+    std::chrono::microseconds whole{};
+    {
+        PtyProgram p;
+        SessionToQuestion(p, "the measured run");
+        if (HasFatalFailure()) return;
+        FileWatch dir;
+        ASSERT_TRUE(Watch(dir, board.spec.dataDir, kDirectoryChanges));
+        Type(p, "y");
+        ASSERT_TRUE(WaitForEvent(p, dir, kStepTimeout)) << "the write-back changed nothing; " << HowItEnded(p);
+        const auto start = Clock::now();
+        ASSERT_TRUE(WaitForEnd(p, kStepTimeout));
+        whole = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+        ASSERT_EQ(HowItEnded(p), "exit 0");
+        Judge("the measured run", p);
+        ASSERT_EQ(states["new with its index"], 1) << failures;
+        states.clear();
+    }
+    for (int run = 1; run <= kRuns; ++run) {
+        const bool justAfterKey = run <= kRunsJustAfterKey;
+        const std::chrono::microseconds delay = KillDelay(run, whole, rng);
+        const std::string name = "run " + std::to_string(run) + " (kill " + std::to_string(delay.count()) + " us after " +
+                                 (justAfterKey ? "the key" : "the write-back's first change") + ", the write-back takes " +
+                                 std::to_string(whole.count()) + " us, " + SeedNote(seed) + ")";
+        PtyProgram p;
+        SessionToQuestion(p, name);
+        if (HasFatalFailure()) return;
+        FileWatch dir;
+        ASSERT_TRUE(Watch(dir, board.spec.dataDir, kDirectoryChanges));
+        Type(p, "y");
+        if (!justAfterKey) {
+            ASSERT_TRUE(WaitForEvent(p, dir, kStepTimeout)) << name << ": the write-back changed nothing; " << HowItEnded(p);
+        }
+        TakeOutputFor(p, delay);
+        KillNow(p);
+        ASSERT_TRUE(EndedByKill(p) || HowItEnded(p) == "exit 0") << name << ": " << HowItEnded(p);
+        Judge(name, p);
+    }
+    EXPECT_TRUE(failures.empty()) << states["broken"] << " of " << kRuns << " runs left a pair of files that do not belong together ("
+                                  << Summary() << "):\n"
+                                  << failures;
+}
+
+// Stopped inside one of the write-back's writes to the board's files (or
+// the files that are to take their place): half of the runs inside the
+// writes of FAREAS.DAT, half inside those of the index.
+TEST_F(KilledWriteBack, StoppedInsideAWriteLeavesTheBoardFilesAPair) {
+    const uint64_t seed = RunSeed();
+    std::mt19937_64 rng(seed);
+    WriteStop stop{".FAREAS.DAT.daxor-*:FAREAS.DAT:.FAREAS.IDX.daxor-*:FAREAS.IDX", board.scratch.path / "armed", 0, 0,
+                   board.scratch.path / "writes.log"};
+    std::vector<LoggedWrite> areaWrites, indexWrites;
+    {
+        fs::remove(stop.log);
+        PtyProgram p;
+        SessionToQuestion(p, "the counting run", WriteStopEnvironment(stop), stop.armFile);
+        if (HasFatalFailure()) return;
+        Type(p, "y");
+        ASSERT_TRUE(WaitForEnd(p, kStepTimeout));
+        ASSERT_EQ(HowItEnded(p), "exit 0");
+        Judge("the counting run", p);
+        ASSERT_EQ(states["new with its index"], 1) << "with the library loaded and no stop, the write-back must end as without it: " << failures;
+        states.clear();
+        for (const LoggedWrite& w : ReadWriteStopLog(stop.log).writes)
+            (w.name.find("FAREAS.DAT") != std::string::npos ? areaWrites : indexWrites).push_back(w);
+        ASSERT_FALSE(areaWrites.empty() && indexWrites.empty()) << "the write-back wrote nothing the library saw";
+    }
+    for (int run = 1; run <= kRuns; ++run) {
+        const std::vector<LoggedWrite>& pool = (run % 2 == 1 && !areaWrites.empty()) || indexWrites.empty() ? areaWrites : indexWrites;
+        const LoggedWrite& w = pool[std::uniform_int_distribution<size_t>(0, pool.size() - 1)(rng)];
+        stop.stopAt = w.number;
+        stop.seed = rng();
+        const std::string name = "run " + std::to_string(run) + " (stopped in write " + std::to_string(w.number) + " of " +
+                                 std::to_string(areaWrites.size() + indexWrites.size()) + ", stop seed " + std::to_string(stop.seed) +
+                                 "; " + SeedNote(seed) + ")";
+        fs::remove(stop.log);
+        PtyProgram p;
+        SessionToQuestion(p, name, WriteStopEnvironment(stop), stop.armFile);
+        if (HasFatalFailure()) return;
+        Type(p, "y");
+        ASSERT_TRUE(WaitForEnd(p, kStepTimeout)) << name << ": the program did not stop";
+        const WriteStopLog log = ReadWriteStopLog(stop.log);
+        ASSERT_TRUE(EndedByKill(p) && log.stopped) << name << ": " << HowItEnded(p) << ", " << DescribeStop(log);
+        Judge(name + ", " + DescribeStop(log), p);
+    }
+    EXPECT_TRUE(failures.empty()) << states["broken"] << " of " << kRuns << " runs left a pair of files that do not belong together ("
+                                  << Summary() << "):\n"
+                                  << failures;
+}
+
+}  // namespace

@@ -171,11 +171,11 @@ TEST(WorkCopySurvey, NamesTheMissingAreaAndWhatTheTornSlotHolds) {
 // ---- the pair of board files ----
 
 TEST(BoardPairCheck, AllowsOnlyThePairsAWriteBackMayLeave) {
-    const BoardFiles before{{1, 2, 3, 4}, {9, 9}};
-    const BoardFiles written{{1, 2, 5, 4, 6}, {8, 8, 8}};
+    const DatAndIndex before{{1, 2, 3, 4}, {9, 9}};
+    const DatAndIndex written{{1, 2, 5, 4, 6}, {8, 8, 8}};
     struct Case {
         const char* what;
-        BoardFiles found;
+        DatAndIndex found;
         PairState state;
     };
     const Case cases[] = {
@@ -276,7 +276,7 @@ struct KillBoard {
     ScratchDir scratch;
     BoardSpec spec;
     fs::path work;
-    BoardFiles files;  // FAREAS.DAT and FAREAS.IDX as written
+    DatAndIndex files;  // FAREAS.DAT and FAREAS.IDX as written
 };
 
 // The sample board of kBoardAreas areas; with `everyNamed` the sample
@@ -530,7 +530,7 @@ const char* StateName(PairState s) {
 class KilledWriteBack : public ::testing::Test {
 protected:
     KillBoard board;
-    BoardFiles written;  // what the write-back is to leave
+    DatAndIndex written;  // what the write-back is to leave
     std::map<std::string, int> states;
     std::string failures;
 
@@ -573,7 +573,7 @@ protected:
     }
 
     void Judge(const std::string& name, const PtyProgram& p) {
-        const BoardFiles found{ReadFileBytes(board.spec.dataDir / "FAREAS.DAT"), ReadFileBytes(board.spec.dataDir / "FAREAS.IDX")};
+        const DatAndIndex found{ReadFileBytes(board.spec.dataDir / "FAREAS.DAT"), ReadFileBytes(board.spec.dataDir / "FAREAS.IDX")};
         const PairState state = ClassifyPair(board.files, written, found);
         ++states[StateName(state)];
         if (state == PairState::Broken)

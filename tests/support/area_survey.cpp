@@ -141,7 +141,7 @@ std::string Describe(const AreaSurvey& survey, const std::vector<AreaRecord>& bo
     return s;
 }
 
-PairState ClassifyPair(const BoardFiles& before, const BoardFiles& written, const BoardFiles& found) {
+PairState ClassifyPair(const DatAndIndex& before, const DatAndIndex& written, const DatAndIndex& found) {
     if (found.dat == before.dat && found.idx == before.idx) return PairState::BothOld;
     if (found.dat == written.dat && found.idx == written.idx) return PairState::NewWithIndex;
     if (found.dat == written.dat && found.idx.empty()) return PairState::NewUnindexed;
@@ -149,7 +149,7 @@ PairState ClassifyPair(const BoardFiles& before, const BoardFiles& written, cons
     return PairState::Broken;
 }
 
-std::string DescribePair(const BoardFiles& before, const BoardFiles& written, const BoardFiles& found) {
+std::string DescribePair(const DatAndIndex& before, const DatAndIndex& written, const DatAndIndex& found) {
     return "FAREAS.DAT: " + DescribeFile(found.dat, before.dat, written.dat, "old FAREAS.DAT", "work copy") +
            "; FAREAS.IDX: " + DescribeFile(found.idx, before.idx, written.idx, "old index", "new index");
 }

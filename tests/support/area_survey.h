@@ -47,16 +47,16 @@ enum class PairState {
     Broken,        // any other pair
 };
 
-struct BoardFiles {
+struct DatAndIndex {
     std::vector<uint8_t> dat;
     std::vector<uint8_t> idx;
 };
 
-PairState ClassifyPair(const BoardFiles& before, const BoardFiles& written, const BoardFiles& found);
+PairState ClassifyPair(const DatAndIndex& before, const DatAndIndex& written, const DatAndIndex& found);
 
 // What each file of the pair found is ("FAREAS.DAT: the work copy,
 // FAREAS.IDX: 1234 bytes, the old index up to byte 88"), for a message.
-std::string DescribePair(const BoardFiles& before, const BoardFiles& written, const BoardFiles& found);
+std::string DescribePair(const DatAndIndex& before, const DatAndIndex& written, const DatAndIndex& found);
 
 // Whether a record is a new area, by its description.
 bool IsNewAreaRecord(const uint8_t* record);

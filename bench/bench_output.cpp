@@ -25,7 +25,7 @@
 #include "board/sample_board.h"
 #include "platform/backend.h"
 #include "platform/keyboard.h"
-#include "platform/term_output.h"
+#include "terminal/cell_writer.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

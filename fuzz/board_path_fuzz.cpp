@@ -20,7 +20,7 @@
 
 #include "fuzz_support.h"
 #include "platform/board_path.h"
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 
 namespace fs = std::filesystem;
 

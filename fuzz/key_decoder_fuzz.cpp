@@ -11,7 +11,7 @@
 
 #include "fuzz_support.h"
 #include "platform/keyboard.h"
-#include "platform/term_input.h"
+#include "terminal/key_decoder.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 
 #include "app/host_config.h"
 #include "data/board_config.h"
-#include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/shown_text.h"
 #include "ui/dialogs.h"
@@ -56,8 +55,6 @@ int Finished(int code, std::ostream& out, std::ostream& err) {
 }
 
 }  // namespace
-
-std::string BoardTextUtf8(std::string_view text) { return Cp437TextToUtf8(text); }
 
 void PutLine(std::ostream& out, std::string_view text) { out << ShownText(text) << '\n'; }
 

@@ -25,8 +25,6 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
 // read, else the exit code, with a line on err naming the file and why.
 int LoadBoardConfig(std::ostream& err);
 
-// Board text (code page 437) as UTF-8.
-std::string BoardTextUtf8(std::string_view text);
 
 // Writes text and a line break to out, with every control and every byte
 // that is not well-formed UTF-8 shown safely (ShownText): a line may hold a

@@ -19,6 +19,7 @@
 #include "editors/path_fields.h"
 #include "platform/board_path.h"
 #include "platform/files.h"
+#include "platform/shown_text.h"
 #include "ui/dialogs.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "data/board_reading.h"
 #include "data/short_string.h"
 #include "platform/files.h"
+#include "platform/shown_text.h"
 #include "ui/dialogs.h"
 
 namespace {

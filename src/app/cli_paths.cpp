@@ -21,6 +21,7 @@
 #include "platform/environment.h"
 #include "platform/file_probe.h"
 #include "platform/files.h"
+#include "platform/shown_text.h"
 #include "ui/dialogs.h"
 
 namespace {

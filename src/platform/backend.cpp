@@ -7,12 +7,12 @@
 
 #include "platform/backend_internal.h"
 #include "platform/console.h"
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "platform/session_lock.h"
 #include "platform/shown_text.h"
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 
 namespace {
 
@@ -48,7 +48,9 @@ std::string IoErrorText(int code) {
 }  // namespace
 
 bool StartTerminalBackend() {
-    if (!TerminalOpen()) return false;
+    // Half-written replacements would stay beside the board's files, as
+    // large as they are, and fill a nearly full disk for the next session.
+    if (!TerminalOpen(RemovePendingReplacements)) return false;
     active = Backend::Terminal;
     lastPresent = Clock::now() - kFrameInterval;
     return true;

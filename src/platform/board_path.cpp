@@ -10,7 +10,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 #include "platform/environment.h"
 
 namespace {

@@ -20,7 +20,7 @@
 
 #include "platform/backend.h"
 #include "platform/board_path.h"
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 #include "platform/file_faults.h"
 
 namespace {

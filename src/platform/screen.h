@@ -6,9 +6,7 @@
 
 #include <cstdint>
 
-constexpr int kScreenRows = 25;
-constexpr int kScreenCols = 80;
-constexpr int kScreenBytes = kScreenRows * kScreenCols * 2;
+#include "terminal/grid.h"
 
 // The one grid. The PC's colour and monochrome buffers both map onto it.
 extern uint8_t screenMemory[kScreenBytes];
@@ -19,6 +17,5 @@ void SetHardwareCursorLines(uint8_t startLine, uint8_t endLine);
 uint8_t HardwareCursorStart();
 uint8_t HardwareCursorEnd();
 
-// What the scan lines mean on a terminal, which can only show a few shapes.
-enum class CursorLook { Hidden, Normal, Block, Underline };
+// What the scan lines mean on a terminal.
 CursorLook CurrentCursorLook();

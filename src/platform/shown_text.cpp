@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 
 namespace {
 
@@ -72,3 +72,5 @@ std::string ShownText(std::string_view text) {
     }
     return out;
 }
+
+std::string BoardTextUtf8(std::string_view text) { return Cp437TextToUtf8(text); }

@@ -20,3 +20,7 @@
 // Well-formed UTF-8 without controls comes back unchanged, so text already
 // turned from code page 437 into UTF-8 passes through as it is.
 std::string ShownText(std::string_view text);
+
+// Board text (code page 437: a record's field, a board path) as UTF-8, byte
+// by byte: every byte has a picture there, so it holds no control.
+std::string BoardTextUtf8(std::string_view text);

@@ -29,14 +29,14 @@
 //   out (xterm cannot be asked what they were). Mouse tracking left on by an
 //   earlier program is switched off and stays off. Terminals that do not
 //   know a mode ignore it.
-#include "platform/term_caps.h"
+#include "terminal/capabilities.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/keyboard.h"
-#include "platform/term_query.h"
+#include "terminal/key_codes.h"
+#include "terminal/queries.h"
 
 // Last: its capability macros (lines, columns, bell, ...) must not meet the
 // headers above.

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/term_output.h"
+#include "terminal/cell_writer.h"
 
 // Milliseconds after the last byte before a pending Esc counts as the Esc key.
 // A person's Esc waits this long; a key sequence split by a loaded SSH link

@@ -52,7 +52,7 @@
 //   are and the status line (row 25) becomes terminal row 24. A cursor on
 //   the row left out is hidden rather than shown on a row it does not
 //   belong to. Fewer rows, or fewer than 80 columns, get the message.
-#include "platform/term_output.h"
+#include "terminal/cell_writer.h"
 
 #include <algorithm>
 #include <array>
@@ -60,7 +60,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.h"
+#include "terminal/grid.h"
 
 enum class ColorDepth {
     None,       // no colours (or NO_COLOR): monochrome rendering

@@ -3,7 +3,7 @@
 // 0x20-0x7E and 0x80-0xFF; 0x01-0x1F and 0x7F are the PC's graphic
 // characters, which a terminal must never receive as control bytes. Byte 0
 // draws as an empty cell, so it is shown as a space.
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 
 #include <array>
 

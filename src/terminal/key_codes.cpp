@@ -1,6 +1,6 @@
 // The key codes of a US PC keyboard: which scan code goes with which
 // character, and which scan code a key gives with Alt held.
-#include "platform/keyboard.h"
+#include "terminal/key_codes.h"
 
 namespace {
 

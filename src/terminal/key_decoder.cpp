@@ -4,15 +4,15 @@
 // endings); Alt arrives as an Esc in front of the key. Everything is decoded
 // from the front of a byte queue, so sequences split across reads and
 // several keys in one read come out the same.
-#include "platform/term_input.h"
+#include "terminal/key_decoder.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/cp437.h"
-#include "platform/keyboard.h"
+#include "terminal/cp437.h"
+#include "terminal/key_codes.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/term_query.h"
+#include "terminal/queries.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/term_reader.h"
+#include "terminal/reader.h"
 
 #include <errno.h>
 #include <poll.h>
@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "platform/keyboard.h"
+#include "terminal/key_codes.h"
 
 namespace {
 

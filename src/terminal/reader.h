@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <deque>
 
-#include "platform/term_caps.h"
-#include "platform/term_input.h"
+#include "terminal/capabilities.h"
+#include "terminal/key_decoder.h"
 
 using ReaderClock = std::chrono::steady_clock;
 

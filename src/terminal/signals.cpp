@@ -1,4 +1,4 @@
-#include "platform/term_signals.h"
+#include "terminal/signals.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -6,8 +6,7 @@
 
 #include <cstring>
 
-#include "platform/files.h"
-#include "platform/term_tty.h"
+#include "terminal/tty.h"
 
 namespace {
 
@@ -30,6 +29,8 @@ struct sigaction suspendAction;
 
 alignas(16) char altStack[64 * 1024];
 
+void (*fatalSignalCleanup)() = nullptr;
+
 void Notify(char what) {
     if (pipeWrite < 0) return;
     ssize_t r = write(pipeWrite, &what, 1);
@@ -46,9 +47,7 @@ void Reenter() {
 
 void OnFatalSignal(int sig) {
     int savedErrno = errno;
-    // Half-written replacements would stay beside the board's files, as
-    // large as they are, and fill a nearly full disk for the next session.
-    RemovePendingReplacements();
+    if (fatalSignalCleanup != nullptr) fatalSignalCleanup();
     if (ScreenActive()) {
         LeaveScreen(true);
         DiscardTypedInput();
@@ -191,7 +190,8 @@ void BlockHandledSignals(sigset_t& oldMask) {
 
 void RestoreSignalMask(const sigset_t& oldMask) { sigprocmask(SIG_SETMASK, &oldMask, nullptr); }
 
-void InstallSignalHandlers() {
+void InstallSignalHandlers(void (*cleanup)()) {
+    fatalSignalCleanup = cleanup;
     stack_t ss{};
     ss.ss_sp = altStack;
     ss.ss_size = sizeof altStack;

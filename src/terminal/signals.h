@@ -1,5 +1,5 @@
 // The signals of a terminal program: fatal ones restore the terminal (and
-// remove pending replacement files) before the process dies of them, Ctrl+Z
+// run the cleanup the program asks for) before the process dies of them, Ctrl+Z
 // restores it for the shell and sets it up again on fg, and a window-size
 // change or a resume reaches the main loop through a self-pipe.
 #pragma once
@@ -24,7 +24,9 @@ void BlockHandledSignals(sigset_t& oldMask);
 void RestoreSignalMask(const sigset_t& oldMask);
 
 // Installs the handlers; signals the program was started with ignored
-// (nohup, a background job without job control) stay ignored.
-void InstallSignalHandlers();
+// (nohup, a background job without job control) stay ignored. cleanup,
+// when given, runs first in the handler of a fatal signal: it must be
+// async-signal-safe.
+void InstallSignalHandlers(void (*cleanup)() = nullptr);
 // Puts back the handlers found.
 void RemoveSignalHandlers();

@@ -1,10 +1,11 @@
 // The real-terminal back end: /dev/tty in raw mode on the alternate screen,
 // terminfo for what the terminal is, poll() for keys, a self-pipe for the
 // signals that need the main loop, and a restore on every way out. The
-// concerns live in their own files: term_caps (what the terminal is and
-// what follows), term_tty (the device and its modes), term_signals,
-// term_reader (keys and the Esc wait), term_output and term_input (the
-// pure writer and decoder). This file joins them up.
+// concerns live in their own files: capabilities (what the terminal is and
+// what follows), queries (what it answers at start), tty (the device and
+// its modes), signals, reader (keys and the Esc wait), cell_writer and
+// key_decoder (the pure writer and decoder), cp437 (the characters). This
+// file joins them up.
 //
 // - A terminal that cannot be written to or read from any more (EIO, hangup)
 //   ends the program: what can be restored is, a line goes to standard
@@ -14,7 +15,7 @@
 //   keys that arrives then is thrown away with a bell, so that nothing is
 //   done to the board unseen. A resize that makes the screen fit redraws it
 //   before any later key is taken.
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 
 #include <errno.h>
 #include <poll.h>
@@ -27,12 +28,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/term_caps.h"
-#include "platform/term_output.h"
-#include "platform/term_query.h"
-#include "platform/term_reader.h"
-#include "platform/term_signals.h"
-#include "platform/term_tty.h"
+#include "terminal/capabilities.h"
+#include "terminal/cell_writer.h"
+#include "terminal/queries.h"
+#include "terminal/reader.h"
+#include "terminal/signals.h"
+#include "terminal/tty.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ void AskCursorStyle(const TermEnv& env, const TerminfoSnapshot& ti) {
 
 }  // namespace
 
-bool TerminalOpen() {
+bool TerminalOpen(void (*cleanupOnFatalSignal)()) {
     if (isOpen) return true;
     std::string error;
     if (!OpenTty(error)) {
@@ -164,7 +165,7 @@ bool TerminalOpen() {
     // up, so that no signal finds it half done.
     sigset_t oldMask;
     BlockHandledSignals(oldMask);
-    InstallSignalHandlers();
+    InstallSignalHandlers(cleanupOnFatalSignal);
     if (!EnterScreen()) {
         int err = errno;
         RemoveSignalHandlers();

@@ -1,17 +1,19 @@
-// The real-terminal back end: the one place that knows about terminals,
-// escape sequences, terminfo, termios and signals. backend.cpp calls these
-// only when the terminal back end runs.
+// The real terminal, as the back end sees it: the one place that knows
+// about terminals, escape sequences, terminfo, termios and signals.
+// platform/backend.cpp calls these only when the terminal back end runs.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 
-#include "platform/screen.h"
+#include "terminal/grid.h"
 
 // Opens /dev/tty, reads the terminal's capabilities, enters raw mode and the
-// alternate screen, installs the signal handling. False (with a message on
-// standard error) when there is no terminal to run on.
-bool TerminalOpen();
+// alternate screen, installs the signal handling (a fatal signal runs
+// cleanupOnFatalSignal, which must be async-signal-safe, before the terminal
+// is restored). False (with a message on standard error) when there is no
+// terminal to run on.
+bool TerminalOpen(void (*cleanupOnFatalSignal)());
 
 // Restores everything TerminalOpen changed. Idempotent.
 void TerminalClose();

@@ -22,7 +22,7 @@
 #include "app/cli.h"
 #include "data/area_record.h"
 #include "data/tag_set.h"
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 #include "support/board_test.h"
 #include "support/program_runner.h"
 #include "support/showable.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 #include "platform/files.h"
 #include "support/guards.h"
 #include "support/scratch_dir.h"

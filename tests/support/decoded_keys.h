@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/term_input.h"
+#include "terminal/key_decoder.h"
 
 // The keys of bytes that arrive in one read, the Esc wait running out after
 // them.

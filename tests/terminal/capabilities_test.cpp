@@ -1,4 +1,4 @@
-#include "platform/term_caps.h"
+#include "terminal/capabilities.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/keyboard.h"
-#include "platform/term_reader.h"
+#include "terminal/reader.h"
 #include "support/guards.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/term_output.h"
+#include "terminal/cell_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 
 namespace {
 

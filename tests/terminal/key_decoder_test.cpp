@@ -1,4 +1,4 @@
-#include "platform/term_input.h"
+#include "terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
 

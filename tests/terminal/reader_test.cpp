@@ -1,4 +1,4 @@
-#include "platform/term_reader.h"
+#include "terminal/reader.h"
 
 #include <gtest/gtest.h>
 

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "board/sample_board.h"
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
-#include "platform/term_output.h"
+#include "terminal/cell_writer.h"
 #include "support/pty_spawn.h"
 #include "support/program_runner.h"
 #include "ui/dialogs.h"

@@ -1,4 +1,4 @@
-#include "platform/term_tty.h"
+#include "terminal/tty.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 #include "platform/screen.h"
 #include "screenshots/png_image.h"
 #include "screenshots/psf_font.h"

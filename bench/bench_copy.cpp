@@ -34,6 +34,8 @@
 #include "data/file_copy.h"
 #include "data/write_back.h"
 #include "platform/backend.h"
+#include "platform/file_backup.h"
+#include "platform/file_replace.h"
 #include "platform/files.h"
 #include "platform/session_lock.h"
 #include "ui/dialogs.h"

@@ -26,6 +26,7 @@
 #include "platform/file_faults.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/pending_files.h"
 #include "ui/dialogs.h"
 #include "ui/field_editor.h"
 #include "ui/progress_log.h"

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/file_replace.h"
 #include "platform/files.h"
 #include "ui/dialogs.h"
 #include "ui/window_stack.h"

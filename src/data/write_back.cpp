@@ -9,6 +9,8 @@
 #include "data/file_copy.h"
 #include "data/host_records.h"
 #include "platform/backend.h"
+#include "platform/file_backup.h"
+#include "platform/file_replace.h"
 #include "ui/dialogs.h"
 #include "ui/screen_primitives.h"
 #include "ui/window_stack.h"

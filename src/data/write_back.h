@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_replace.h"
 #include "platform/files.h"
 
 // How the two files are to be written, found at start-up.

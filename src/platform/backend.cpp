@@ -7,11 +7,12 @@
 
 #include "platform/backend_internal.h"
 #include "platform/console.h"
-#include "terminal/cp437.h"
 #include "platform/files.h"
+#include "platform/pending_files.h"
 #include "platform/screen.h"
 #include "platform/session_lock.h"
 #include "platform/shown_text.h"
+#include "terminal/cp437.h"
 #include "terminal/terminal.h"
 
 namespace {

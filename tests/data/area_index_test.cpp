@@ -14,6 +14,7 @@
 #include "data/area_file.h"
 #include "data/board_config.h"
 #include "data/host_records.h"
+#include "platform/file_replace.h"
 #include "support/board_test.h"
 #include "support/program_runner.h"
 #include "support/screen_support.h"

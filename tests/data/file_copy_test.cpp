@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/file_faults.h"
+#include "platform/file_replace.h"
 #include "platform/files.h"
 #include "support/program_runner.h"
 #include "support/screen_support.h"

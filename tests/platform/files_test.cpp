@@ -15,7 +15,10 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/file_backup.h"
 #include "platform/file_faults.h"
+#include "platform/file_replace.h"
+#include "platform/pending_files.h"
 #include "support/guards.h"
 #include "support/scratch_dir.h"
 

@@ -10,7 +10,9 @@
 #include <fstream>
 
 #include "platform/backend.h"
+#include "platform/file_replace.h"
 #include "platform/files.h"
+#include "platform/pending_files.h"
 #include "support/program_runner.h"
 
 namespace fs = std::filesystem;

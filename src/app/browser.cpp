@@ -139,7 +139,8 @@ void EditDescription() {
     ReadAreaAt(p, rec);
     std::string& d = rowDescriptions[cursorRow - 1];
     d = Text(rec.description);
-    const FieldSpec field{.col = 37, .row = cursorRow + 7, .maxLength = 40, .charClass = 1, .initialAttr = 0x39};
+    const FieldSpec field{
+        .col = 37, .row = cursorRow + 7, .maxLength = 40, .charClass = CharClass::AnyText, .initialAttr = 0x39};
     EditColorField(d, d, field, 37, cursorRow + 15);
     if (EditExit != exits::Esc) {
         Assign(rec.description, d);

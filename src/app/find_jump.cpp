@@ -150,7 +150,7 @@ void FindKey() {
     if (areaCount == 0) return;
     OpenPrompt("Find:");
     std::string text;
-    const FieldSpec field{.col = kLabelCol + 6, .row = kPromptRow, .maxLength = 40, .charClass = 1};
+    const FieldSpec field{.col = kLabelCol + 6, .row = kPromptRow, .maxLength = 40, .charClass = CharClass::AnyText};
     if (AskInPrompt(text, field)) {
         if (text.empty()) text = lastFindText;
         if (!text.empty()) {
@@ -175,7 +175,7 @@ void JumpKey() {
     std::string text;
     // Five digits: the highest record number is 31999.
     const FieldSpec field{.col = kLabelCol + static_cast<int>(kLabel.size()) + 1, .row = kPromptRow,
-                          .maxLength = 5, .charClass = 6};
+                          .maxLength = 5, .charClass = CharClass::Digits};
     while (AskInPrompt(text, field)) {
         int32_t n = 0;
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);

@@ -77,7 +77,7 @@ void ArchiveTypeSlot(int fieldCol, int menuCol) {
     SaveWindow(40, 10, 4, 37);
     DrawBox(40, 10, 76, 12, 0x3B, 0x38, true);
     PutText("Press F1 for archive pick up menu", 11, 42, 0x3F);
-    EditTextSlot(editRecord.archiveType, {.col = fieldCol, .row = kFieldRow, .charClass = 2});
+    EditTextSlot(editRecord.archiveType, {.col = fieldCol, .row = kFieldRow, .charClass = CharClass::FileName});
     if (EditExit == exits::F1) PickArchiveType(menuCol);
     RestoreWindow();
 }

@@ -167,7 +167,7 @@ void PathSlot(ShortString<N>& field, const Slot& s, bool tested) {
             return;
         }
     }
-    EditTextSlot(field, {.col = s.col, .row = s.row, .charClass = 4, .upperCase = true});
+    EditTextSlot(field, {.col = s.col, .row = s.row, .charClass = CharClass::Path, .upperCase = true});
     const std::string normal = NormalizePath(Text(field), true);
     if (normal != Text(field)) Assign(field, normal);
 }
@@ -181,7 +181,8 @@ void RunSlot(const SlotPanel& p, const Slot& s) {
             break;
         }
         case SlotKind::Description:
-            EditColorTextSlot(r.description, {.col = s.col, .row = s.row, .charClass = 1}, s.col, s.row + 1);
+            EditColorTextSlot(r.description, {.col = s.col, .row = s.row, .charClass = CharClass::AnyText}, s.col,
+                              s.row + 1);
             break;
         case SlotKind::Path: WithTextField(r, s.field, [&](auto& f) { PathSlot(f, s, p.testPaths); }); break;
         // The list's items begin with a blank: its box stands one column
@@ -190,7 +191,9 @@ void RunSlot(const SlotPanel& p, const Slot& s) {
         case SlotKind::ScanType: ScanTypeSlot(r.scanType, s); break;
         case SlotKind::Flag: FlagSlot(r.areaFlags, s, p.marks != nullptr); break;
         case SlotKind::CdRom: CdRomSlot(r.areaFlags, s); break;
-        case SlotKind::CdLabel: EditTextSlot(r.cdLabel, {.col = s.col, .row = s.row, .charClass = 2}); break;
+        case SlotKind::CdLabel:
+            EditTextSlot(r.cdLabel, {.col = s.col, .row = s.row, .charClass = CharClass::FileName});
+            break;
     }
 }
 

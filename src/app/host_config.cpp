@@ -58,7 +58,9 @@ std::string LocateConfig(std::vector<ConfigLook>* looks) {
 
 void ReadConfig() {
     DataFile file;
-    if (!OpenForReading(file, configPath)) IoFailure(errno != 0 ? errno : 2, configPath);
-    if (ReadBytes(file, &configRecord, sizeof configRecord) != sizeof configRecord) IoFailure(100, configPath);
+    if (!OpenForReading(file, configPath)) IoFailure(errno != 0 ? errno : ENOENT, configPath);
+    if (ReadBytes(file, &configRecord, sizeof configRecord) != sizeof configRecord) {
+        IoFailure(DosError::ShortRead, configPath);
+    }
     CloseFile(file);
 }

@@ -13,6 +13,7 @@
 #include "ops/move_tagged.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "ui/colors.h"
 #include "ui/dialogs.h"
 #include "ui/field_editor.h"
 #include "ui/screen_primitives.h"
@@ -56,41 +57,43 @@ std::string FitForDisplay(const std::string& d) {
 void DrawUpperRow(int r) {
     const int row = r + 7;
     if (!RowHasArea(r)) {
-        PutText(" ", row, 36, 0x1A);
-        PutText(std::string(40, ' '), row, 37, 0x1F);
+        PutText(" ", row, 36, color::TagMark);
+        PutText(std::string(40, ' '), row, 37, color::ListRow);
         return;
     }
     const std::string& d = rowDescriptions[r - 1];
-    PutText(IsTagged(topArea + r - 2) ? "\xFE" : " ", row, 36, 0x1A);
+    PutText(IsTagged(topArea + r - 2) ? "\xFE" : " ", row, 36, color::TagMark);
     std::string padded = d;
     padded.resize(40, ' ');
-    PutText(padded, row, 37, r == cursorRow ? 0x3B : 0x1F);
+    PutText(padded, row, 37, r == cursorRow ? color::ListHighlight : color::ListRow);
 }
 
 void DrawLowerRow(int r) {
     const int row = r + 15;
     GotoXY(36, row);
+    const std::string plain = ColorCodeText(color::PlainDescription);
+    const std::string arrow = ColorCodeText(color::LowerListArrow);
     if (!RowHasArea(r)) {
-        WriteColored("`07" + std::string(41, ' '));
-        WriteColored("`07 ");
+        WriteColored(plain + std::string(41, ' '));
+        WriteColored(plain + " ");
         return;
     }
     const bool cursor = r == cursorRow;
     const std::string d = FitForDisplay(rowDescriptions[r - 1]);
-    std::string line = cursor ? std::string("`0B\x10`07") : std::string("`07 ");
+    std::string line = cursor ? arrow + "\x10" + plain : plain + " ";
     line += d;
     // The blanks go apart from d, so that a code cut short at its end
     // ("end`") is read as it stands and not completed by them.
     WriteColored(line, 40 - ShownCells(d));
     GotoXY(77, row);
-    WriteColored(cursor ? "`0B\x11" : "`07 ");
+    WriteColored(cursor ? arrow + "\x11" : plain + " ");
 }
 
 void PutNumber(int col, int32_t value, bool trailingBlank) {
-    PutText("     ", 25, col, 0x1B);
+    PutText("     ", 25, col, color::StatusNumber);
     std::string text = std::to_string(value);
     if (trailingBlank) text += ' ';
-    PutText(text, 25, col, 0x1B);
+    PutText(text, 25, col, color::StatusNumber);
 }
 
 void DrawStatusLine() {
@@ -140,7 +143,7 @@ void EditDescription() {
     std::string& d = rowDescriptions[cursorRow - 1];
     d = Text(rec.description);
     const FieldSpec field{
-        .col = 37, .row = cursorRow + 7, .maxLength = 40, .charClass = CharClass::AnyText, .initialAttr = 0x39};
+        .col = 37, .row = cursorRow + 7, .maxLength = 40, .charClass = CharClass::AnyText, .initialAttr = color::DescriptionInitial};
     EditColorField(d, d, field, 37, cursorRow + 15);
     if (EditExit != exits::Esc) {
         Assign(rec.description, d);

@@ -22,6 +22,7 @@
 #include "platform/files.h"
 #include "platform/pending_files.h"
 #include "platform/session_lock.h"
+#include "ui/colors.h"
 #include "ui/dialogs.h"
 #include "ui/progress_view.h"
 #include "ui/screen_primitives.h"
@@ -223,8 +224,8 @@ void ShowWriteBackProgress(const ProgressNote& note) {
 
 void WriteBack() {
     SaveWindow(5, 12, 4, 72);
-    DrawBox(5, 12, 75, 14, 0x5D, 0x58, true);
-    PutText("Updating area records . . .", 13, 7, 0x5F);
+    DrawBox(5, 12, 75, 14, color::UpdateFrame, color::UpdateEdge, true);
+    PutText("Updating area records . . .", 13, 7, color::UpdateText);
     const std::string dat = HostFileName("FAREAS.DAT");
     const std::string idx = HostFileName("FAREAS.IDX");
     // A file the sysop made read-only during the session is refused as at
@@ -255,7 +256,7 @@ int RunProgram() {
     if (Confirm(Question::WriteBack)) WriteBack();
     CloseAreaFile();
     SetCursorShape(1);
-    textAttr = 0x07;
+    textAttr = color::Console;
     ClearScreen();
     return 0;
 }

@@ -2,15 +2,16 @@
 
 #include "data/session_state.h"
 #include "editors/slot_engine.h"
+#include "ui/colors.h"
 #include "ui/field_editor.h"
 
 namespace {
 
 constexpr HelpText kHelp[] = {
-    {20, 12, 0x1F, "UP, DOWN"}, {20, 22, 0x17, "Move cursor"},
-    {21, 12, 0x1F, "ENTER"},    {21, 22, 0x17, "Accept changes"},
-    {20, 43, 0x1F, "F10"},      {20, 48, 0x17, "Exit and save changes"},
-    {21, 43, 0x1F, "ESC"},      {21, 48, 0x17, "Exit without saving"},
+    {20, 12, color::HelpKey, "UP, DOWN"}, {20, 22, color::HelpAction, "Move cursor"},
+    {21, 12, color::HelpKey, "ENTER"},    {21, 22, color::HelpAction, "Accept changes"},
+    {20, 43, color::HelpKey, "F10"},      {20, 48, color::HelpAction, "Exit and save changes"},
+    {21, 43, color::HelpKey, "ESC"},      {21, 48, color::HelpAction, "Exit without saving"},
 };
 
 // The path slots stand at column 27, where the path loop puts its field.

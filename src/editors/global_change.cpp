@@ -7,6 +7,7 @@
 #include "data/session_state.h"
 #include "data/tag_set.h"
 #include "editors/slot_engine.h"
+#include "ui/colors.h"
 #include "ui/dialogs.h"
 #include "ui/field_editor.h"
 #include "ui/window_stack.h"
@@ -16,11 +17,11 @@ uint16_t globalMask = 0;
 namespace {
 
 constexpr HelpText kHelp[] = {
-    {20, 10, 0x1F, "UP, DOWN"}, {20, 20, 0x17, "Move cursor"},
-    {21, 10, 0x1F, "ENTER"},    {21, 20, 0x17, "Change/Accept changes"},
-    {22, 10, 0x1F, "TAB"},      {22, 20, 0x17, "Toggle tag for Global Change"},
-    {20, 42, 0x1F, "F10"},      {20, 47, 0x17, "Process changes"},
-    {21, 42, 0x1F, "ESC"},      {21, 47, 0x17, "Abort changes"},
+    {20, 10, color::HelpKey, "UP, DOWN"}, {20, 20, color::HelpAction, "Move cursor"},
+    {21, 10, color::HelpKey, "ENTER"},    {21, 20, color::HelpAction, "Change/Accept changes"},
+    {22, 10, color::HelpKey, "TAB"},      {22, 20, color::HelpAction, "Toggle tag for Global Change"},
+    {20, 42, color::HelpKey, "F10"},      {20, 47, color::HelpAction, "Process changes"},
+    {21, 42, color::HelpKey, "ESC"},      {21, 47, color::HelpAction, "Abort changes"},
 };
 
 // File names are never changed globally: there is no slot for them. The

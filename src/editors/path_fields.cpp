@@ -9,6 +9,7 @@
 #include "platform/board_path.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "ui/colors.h"
 #include "ui/dialogs.h"
 #include "ui/field_editor.h"
 #include "ui/screen_primitives.h"
@@ -92,8 +93,8 @@ bool AskCreateDir() {
     uint8_t saved[kQuestionBytes];
     uint8_t* rows = colorBuffer + (kQuestionFirstRow - 1) * 80 * 2;
     std::memcpy(saved, rows, kQuestionBytes);
-    DrawBox(5, 10, 75, 12, 0x48, 0x4C, true);
-    PutTextAt("The specified directory don't exist. Do you wish to create? (Y,n)", 11, 8, 0x4F);
+    DrawBox(5, 10, 75, 12, color::RedBoxFrame, color::RedBoxEdge, true);
+    PutTextAt("The specified directory don't exist. Do you wish to create? (Y,n)", 11, 8, color::RedBoxText);
     const uint16_t code = ReadKeyCode();
     std::memcpy(rows, saved, kQuestionBytes);
     return code != key::LowerN && code != key::UpperN;

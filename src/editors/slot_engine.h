@@ -60,7 +60,7 @@ struct Slot {
     TextField field = TextField::FileName;       // Text and Path slots
     int row = 0;
     int col = 0;                                 // the value's first cell; for a flag, its name's
-    const char* label = nullptr;                 // in 0x1F; null when an earlier slot's label covers this one
+    const char* label = nullptr;                 // in color::Label; null when an earlier slot's label covers this one
     int labelCol = 0;                            // the label's first cell on the same row
     CharClass charClass = CharClass::Printable;  // Text slots; the other kinds have their field's own
     bool upperCase = false;                      // Text slots

@@ -74,10 +74,10 @@ void RefreshPreview(const Field& f) {
     const int x = WhereX();
     const int y = WhereY();
     const uint8_t attr = textAttr;
-    textAttr = 0x07;
+    textAttr = color::PlainDescription;
     GotoXY(f.previewCol, f.previewRow);
     // The blanks never complete a code cut short at the end of dest.
-    WriteColored("`07" + f.dest, f.dest.size() < 40 ? 40 - f.dest.size() : 0);
+    WriteColored(ColorCodeText(color::PlainDescription) + f.dest, f.dest.size() < 40 ? 40 - f.dest.size() : 0);
     textAttr = attr;
     GotoXY(x, y);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/keyboard.h"
+#include "ui/colors.h"
 
 // The key that left the last field (or toggle slot).
 extern uint8_t EditExit;
@@ -39,8 +40,8 @@ enum class CharClass : uint8_t {
 };
 
 // Where a field stands, what it takes and how it looks. The look defaults
-// to the one every field of the program has: 0x17 while edited, the
-// initial text in 0x3B until the first key, empty cells in character 177.
+// to the one every field of the program has: the field colours (the
+// initial text in its own until the first key), empty cells in character 177.
 struct FieldSpec {
     int col = 1;                                 // the first cell
     int row = 1;
@@ -48,8 +49,8 @@ struct FieldSpec {
     CharClass charClass = CharClass::Printable;  // which characters may be typed (AcceptedInClass)
     bool upperCase = false;                      // a..z typed as A..Z
     bool masked = false;                         // each character shown as a blank cell (code 0)
-    uint8_t editAttr = 0x17;                     // the fill, and everything written after the first key
-    uint8_t initialAttr = 0x3B;                  // the initial text until the first key
+    uint8_t editAttr = color::FieldEdit;         // the fill, and everything written after the first key
+    uint8_t initialAttr = color::FieldInitial;   // the initial text until the first key
     uint8_t fillChar = 177;                      // the empty cells
 };
 

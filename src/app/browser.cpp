@@ -18,12 +18,10 @@
 #include "ui/field_editor.h"
 #include "ui/screen_primitives.h"
 
-std::string rowDescriptions[6];
+std::string rowDescriptions[kBrowserRows];
 uint8_t browserKey = 0;
 
 namespace {
-
-constexpr int kRows = 6;
 
 bool RowHasArea(int r) {
     const int32_t q = topArea + r - 2;
@@ -32,7 +30,7 @@ bool RowHasArea(int r) {
 
 void ReadVisibleRows() {
     AreaRecord rec;
-    for (int r = 1; r <= kRows; ++r) {
+    for (int r = 1; r <= kBrowserRows; ++r) {
         if (RowHasArea(r)) {
             ReadAreaAt(topArea + r - 2, rec);
             rowDescriptions[r - 1] = Text(rec.description);
@@ -55,7 +53,7 @@ std::string FitForDisplay(const std::string& d) {
 }
 
 void DrawUpperRow(int r) {
-    const int row = r + 7;
+    const int row = UpperListRow(r);
     if (!RowHasArea(r)) {
         PutText(" ", row, 36, color::TagMark);
         PutText(std::string(40, ' '), row, 37, color::ListRow);
@@ -69,7 +67,7 @@ void DrawUpperRow(int r) {
 }
 
 void DrawLowerRow(int r) {
-    const int row = r + 15;
+    const int row = LowerListRow(r);
     GotoXY(36, row);
     const std::string plain = ColorCodeText(color::PlainDescription);
     const std::string arrow = ColorCodeText(color::LowerListArrow);
@@ -104,7 +102,7 @@ void DrawStatusLine() {
 }
 
 void DrawBrowser() {
-    for (int r = 1; r <= kRows; ++r) {
+    for (int r = 1; r <= kBrowserRows; ++r) {
         DrawUpperRow(r);
         DrawLowerRow(r);
     }
@@ -113,7 +111,7 @@ void DrawBrowser() {
 }
 
 void CursorDown() {
-    if (cursorRow == kRows) ++topArea;
+    if (cursorRow == kBrowserRows) ++topArea;
     else ++cursorRow;
 }
 
@@ -142,9 +140,12 @@ void EditDescription() {
     ReadAreaAt(p, rec);
     std::string& d = rowDescriptions[cursorRow - 1];
     d = Text(rec.description);
-    const FieldSpec field{
-        .col = 37, .row = cursorRow + 7, .maxLength = 40, .charClass = CharClass::AnyText, .initialAttr = color::DescriptionInitial};
-    EditColorField(d, d, field, 37, cursorRow + 15);
+    const FieldSpec field{.col = 37,
+                          .row = UpperListRow(cursorRow),
+                          .maxLength = 40,
+                          .charClass = CharClass::AnyText,
+                          .initialAttr = color::DescriptionInitial};
+    EditColorField(d, d, field, 37, LowerListRow(cursorRow));
     if (EditExit != exits::Esc) {
         Assign(rec.description, d);
         WriteAreaAt(p, rec);
@@ -189,15 +190,15 @@ void HandleExtendedKey(uint8_t scan) {
     switch (scan) {
         case ScanOf(key::Up): CursorUp(); break;
         case ScanOf(key::Down): CursorDown(); break;
-        case ScanOf(key::PgUp): topArea = static_cast<int16_t>(topArea - 6); break;
-        case ScanOf(key::PgDn): topArea = static_cast<int16_t>(topArea + 6); break;
+        case ScanOf(key::PgUp): topArea = static_cast<int16_t>(topArea - kBrowserRows); break;
+        case ScanOf(key::PgDn): topArea = static_cast<int16_t>(topArea + kBrowserRows); break;
         case ScanOf(key::Home):
             cursorRow = 1;
             topArea = 1;
             break;
         case ScanOf(key::End):
-            cursorRow = 6;
-            topArea = static_cast<int16_t>(areaCount - 5);
+            cursorRow = kBrowserRows;
+            topArea = static_cast<int16_t>(LastTopArea(areaCount));
             break;
         case ScanOf(key::Ins): InsertKey(); break;
         case ScanOf(key::Del): DeleteKey(); break;
@@ -247,7 +248,7 @@ void HandleCharacterKey(uint8_t ch) {
 int32_t CursorArea() { return cursorRow + topArea - 2; }
 
 void ClampView(int32_t countBefore) {
-    if (countBefore < kRows) {
+    if (countBefore < kBrowserRows) {
         // Fewer records than rows: the view starts at record 0 and the
         // cursor stays on the records there are (on row 1 when there are none).
         const int32_t p = std::clamp<int32_t>(CursorArea(), 0, std::max<int32_t>(countBefore - 1, 0));
@@ -255,9 +256,9 @@ void ClampView(int32_t countBefore) {
         cursorRow = static_cast<uint8_t>(p + 1);
         return;
     }
-    if (topArea > countBefore - 5) {
-        cursorRow = 6;
-        topArea = static_cast<int16_t>(countBefore - 5);
+    if (topArea > LastTopArea(countBefore)) {
+        cursorRow = kBrowserRows;
+        topArea = static_cast<int16_t>(LastTopArea(countBefore));
     }
     if (topArea < 1) {
         cursorRow = 1;

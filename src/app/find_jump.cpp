@@ -128,18 +128,17 @@ int32_t FindArea(std::string_view text, int32_t after, int32_t count) {
 }
 
 void PutCursorOn(int32_t n) {
-    constexpr int32_t kRows = 6;
     const int32_t count = areaCount;
     if (count <= 0) return;
     n = std::clamp<int32_t>(n, 0, count - 1);
-    if (count <= kRows) {
+    if (count <= kBrowserRows) {
         topArea = 1;
         cursorRow = static_cast<uint8_t>(n + 1);
         return;
     }
     // The area goes to the highlighted row as it is, unless the view would
     // then start before record 0 or end after the last record.
-    const int32_t top = std::clamp<int32_t>(n - cursorRow + 2, 1, count - 5);
+    const int32_t top = std::clamp<int32_t>(n - cursorRow + 2, 1, LastTopArea(count));
     topArea = static_cast<int16_t>(top);
     cursorRow = static_cast<uint8_t>(n - top + 2);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/browser.h"
 #include "platform/screen.h"
 #include "ui/colors.h"
 
@@ -83,18 +84,23 @@ constexpr void HelpBox(Page& p) {
     Fill(p, 23, 5, 32, kShadow, color::TemplateShadow);
 }
 
+// The bottom frame of a list box whose top frame is on row top: one row
+// below the browser's rows.
+constexpr int ListBottom(int top) { return top + kBrowserRows + 1; }
+
 constexpr void ListBox(Page& p, int top, uint8_t interiorAttr) {
+    const int bottom = ListBottom(top);
     Put(p, top, 35, kTopLeft, color::ListFrame);
     Fill(p, top, 36, 77, kHorizontal, color::ListFrame);
     Put(p, top, 78, kTopRight, color::ListFrame);
-    for (int r = top + 1; r <= top + 6; ++r) {
+    for (int r = top + 1; r < bottom; ++r) {
         Put(p, r, 35, kVertical, color::ListFrame);
         Fill(p, r, 36, 77, ' ', interiorAttr);
         Put(p, r, 78, kVertical, color::ListEdge);
     }
-    Put(p, top + 7, 35, kBottomLeft, color::ListFrame);
-    Fill(p, top + 7, 36, 77, kHorizontal, color::ListEdge);
-    Put(p, top + 7, 78, kBottomRight, color::ListEdge);
+    Put(p, bottom, 35, kBottomLeft, color::ListFrame);
+    Fill(p, bottom, 36, 77, kHorizontal, color::ListEdge);
+    Put(p, bottom, 78, kBottomRight, color::ListEdge);
 }
 
 constexpr void StatusLine(Page& p) {
@@ -119,10 +125,12 @@ constexpr Page BuildTemplate() {
     for (int r = 6; r <= 24; ++r) Fill(p, r, 1, 80, kBackground, color::Backdrop);
     TitleBox(p);
     HelpBox(p);
-    ListBox(p, 7, color::UpperListFill);
-    ListBox(p, 15, color::LowerListFill);
-    for (int r = 8; r <= 22; ++r) Put(p, r, 79, kShadow, color::TemplateShadow);
-    Fill(p, 23, 37, 79, kShadow, color::TemplateShadow);
+    ListBox(p, kUpperListTop, color::UpperListFill);
+    ListBox(p, kLowerListTop, color::LowerListFill);
+    // One shadow for both boxes, right of them from the upper one's second
+    // row and below the lower one.
+    for (int r = kUpperListTop + 1; r <= ListBottom(kLowerListTop); ++r) Put(p, r, 79, kShadow, color::TemplateShadow);
+    Fill(p, ListBottom(kLowerListTop) + 1, 37, 79, kShadow, color::TemplateShadow);
     StatusLine(p);
     return p;
 }

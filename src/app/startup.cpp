@@ -217,7 +217,7 @@ void StartUp() {
 // each file, and the index's text over the area file's when that begins.
 void ShowWriteBackProgress(const ProgressNote& note) {
     if (note.stage == ProgressNote::Stage::Begin && note.part == ProgressNote::Part::Index) {
-        PutText("Updating index . . .       ", 13, 7, 0x5F);
+        PutText("Updating index . . .       ", 13, 7, color::UpdateText);
     }
     ShowInLowerBox(note);
 }

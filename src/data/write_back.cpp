@@ -29,7 +29,7 @@ WriteBackOutcome NotStarted(WriteBackResult otherwise, const std::string& file, 
 
 // A step that changes nothing went wrong in a way nobody plans for.
 [[noreturn]] void StepFailed(const std::string& file, int error) {
-    if (IsFullDiskError(error)) IoFailure(101, file);
+    if (IsFullDiskError(error)) IoFailure(DosError::ShortWrite, file);
     IoFailure(error, file);
 }
 

@@ -48,12 +48,6 @@ const char* DosErrorText(DosError error) {
     return "";
 }
 
-// A number passed as an int that is a DOS error's reads as that error, as
-// it always has: the write-back still reports a full disk as 101.
-bool IsDosError(int code) {
-    return code == static_cast<int>(DosError::ShortRead) || code == static_cast<int>(DosError::ShortWrite);
-}
-
 [[noreturn]] void ReportIoFailure(int code, const char* text, const std::string& fileName) {
     // The terminal comes back first so that the report lands on the normal
     // screen and stays readable after the program has gone.
@@ -176,10 +170,7 @@ void ExitProgram(int code) {
     std::exit(code);
 }
 
-void IoFailure(int error, const std::string& fileName) {
-    if (IsDosError(error)) IoFailure(static_cast<DosError>(error), fileName);
-    ReportIoFailure(error, std::strerror(error), fileName);
-}
+void IoFailure(int error, const std::string& fileName) { ReportIoFailure(error, std::strerror(error), fileName); }
 
 void IoFailure(DosError error, const std::string& fileName) {
     ReportIoFailure(static_cast<int>(error), DosErrorText(error), fileName);

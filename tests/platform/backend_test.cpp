@@ -25,8 +25,8 @@ TEST(IoFailureReport, NamesTheErrorAndTheFileAndExitsWithTheNumber) {
         {"ShortWrite", [&] { IoFailure(DosError::ShortWrite, file); }, 101, "disk write error"},
         {"SystemError", [&] { IoFailure(EIO, file); }, EIO, std::strerror(EIO)},
         {"FullDiskAsASystemError", [&] { IoFailure(ENOSPC, file); }, ENOSPC, std::strerror(ENOSPC)},
-        // A DOS number handed over as a plain int keeps its DOS wording.
-        {"ShortWriteAsAnInt", [&] { IoFailure(101, file); }, 101, "disk write error"},
+        // errno 101 is the system's own (ENETUNREACH), not the DOS short write.
+        {"SystemErrorOfTheDosNumber", [&] { IoFailure(ENETUNREACH, file); }, ENETUNREACH, std::strerror(ENETUNREACH)},
     };
     for (const ReportCase& c : cases) {
         StartHeadlessBackend({});

@@ -12,28 +12,40 @@ int64_t RecordBytes(int32_t records) { return static_cast<int64_t>(records) * st
 
 // Writes the records of block, which belong at record to, so that a stop at
 // any moment loses none of the records they overwrite, which move up by
-// shift records. A kill stops a write only between two pages of the file,
-// the lower pages already new and the higher still old; so a write whose
-// destination reaches no further up than the source it overwrites would
-// still need, or that lies within one page, is whole or absent for the
-// records it replaces. Written from the top down in such pieces, every
-// piece overwrites only records that already stand in their new places
-// above it (or inside the piece itself), and at most the one record the
-// stop cuts through is torn: a mix of two records intact elsewhere.
-void WriteMovedUp(const AreaRecord* block, int32_t count, int32_t to, int32_t shift) {
+// shift records: where the system cannot shift them in place through a
+// mapping (ShiftBytesUp), the writes themselves keep the order. A kill
+// stops a write only between two pages of the file, the lower pages
+// already new and the higher still old; so a write whose destination
+// reaches no further up than the source it overwrites would still need, or
+// that lies within one page, is whole or absent for the records it
+// replaces. Written from the top down in such pieces, every piece
+// overwrites only records that already stand in their new places above it
+// (or inside the piece itself), and at most the one record the stop cuts
+// through is torn: a mix of two records intact elsewhere.
+void WriteMovedUp(const AreaRecord* block, int32_t count, int32_t to) {
     const int64_t start = RecordBytes(to);
     const int64_t end = start + RecordBytes(count);
-    if (RecordBytes(shift) >= end - start) {
-        // The run lands wholly on records already moved (or beyond them).
-        WriteAreaBytesAt(start, block, end - start);
-        return;
-    }
     const auto* bytes = reinterpret_cast<const uint8_t*>(block);
     for (int64_t pieceEnd = end; pieceEnd > start;) {
         const int64_t pieceStart = std::max(start, (pieceEnd - 1) / kFilePageBytes * kFilePageBytes);
         WriteAreaBytesAt(pieceStart, bytes + (pieceStart - start), pieceEnd - pieceStart);
         pieceEnd = pieceStart;
     }
+}
+
+// Moves count records from record from up to record to, within the file.
+// A run that lands wholly beyond its own source is one write; one that
+// overlaps it is shifted record by record from the top down through the
+// work copy's mapping, or written in page pieces where there is none.
+void MoveBlockUp(AreaRecord* block, int32_t from, int32_t count, int32_t to) {
+    if (to - from >= count) {
+        ReadAreasAt(from, block, count);
+        WriteAreasAt(to, block, count);
+        return;
+    }
+    if (ShiftAreasUp(from, count, to - from)) return;
+    ReadAreasAt(from, block, count);
+    WriteMovedUp(block, count, to);
 }
 
 }  // namespace
@@ -59,10 +71,10 @@ void MoveAreas(int32_t from, int32_t count, int32_t to, const std::function<void
         // where the system's own order of a write (from its low end up)
         // already overwrites only records moved before.
         const int32_t offset = up ? count - moved - n : moved;
-        ReadAreasAt(from + offset, block.get(), n);
         if (up) {
-            WriteMovedUp(block.get(), n, to + offset, to - from);
+            MoveBlockUp(block.get(), from + offset, n, to + offset);
         } else {
+            ReadAreasAt(from + offset, block.get(), n);
             WriteAreasAt(to + offset, block.get(), n);
         }
         // The bits follow in the same order, for the same reason.

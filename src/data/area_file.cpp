@@ -1,8 +1,33 @@
 #include "data/area_file.h"
 
+#include "data/tag_set.h"
 #include "platform/backend.h"
+#include "platform/file_shift.h"
 
 DataFile AreaFile;
+
+namespace {
+int64_t AreaOffset(int32_t n) { return static_cast<int64_t>(n) * static_cast<int64_t>(kAreaRecordSize); }
+}  // namespace
+
+namespace {
+
+// The work copy mapped for the shifts, for as long as it is open: once
+// made, its pages stay at hand from one operation to the next. One record
+// more than the tags hold, for the spare a move puts behind the last. A
+// work copy opened afresh (or one the file system will not map) is looked
+// at again.
+FileWindow areaWindow;
+bool areaWindowRefused = false;
+
+FileWindow* AreaWindow() {
+    if (!WindowMaps(areaWindow, AreaFile)) {
+        areaWindowRefused = !OpenFileWindow(AreaFile, 0, AreaOffset(kMaxAreas + 1), areaWindow);
+    }
+    return areaWindowRefused ? nullptr : &areaWindow;
+}
+
+}  // namespace
 
 bool OpenAreaFile() {
     // Once open, the work copy stays the file the session works on (and
@@ -11,7 +36,10 @@ bool OpenAreaFile() {
     return OpenWorkFile(AreaFile, kWorkCopyName);
 }
 
-void CloseAreaFile() { CloseFile(AreaFile); }
+void CloseAreaFile() {
+    CloseFileWindow(areaWindow);
+    CloseFile(AreaFile);
+}
 
 int32_t AreaCount() { return static_cast<int32_t>(FileSizeBytes(AreaFile) / static_cast<int64_t>(kAreaRecordSize)); }
 
@@ -37,9 +65,6 @@ void WriteAreaAt(int32_t n, const AreaRecord& rec) {
     WriteArea(rec);
 }
 
-namespace {
-int64_t AreaOffset(int32_t n) { return static_cast<int64_t>(n) * static_cast<int64_t>(kAreaRecordSize); }
-}  // namespace
 
 void ReadAreasAt(int32_t n, AreaRecord* recs, int32_t count) {
     const size_t bytes = static_cast<size_t>(count) * kAreaRecordSize;
@@ -54,4 +79,11 @@ void WriteAreasAt(int32_t n, const AreaRecord* recs, int32_t count) {
 void WriteAreaBytesAt(int64_t pos, const void* data, int64_t bytes) {
     const auto n = static_cast<size_t>(bytes);
     if (WriteBytesAt(AreaFile, data, n, pos) != n) IoFailure(DosError::ShortWrite, AreaFile.name);
+}
+
+bool ShiftAreasUp(int32_t n, int32_t count, int32_t shift) {
+    FileWindow* window = AreaWindow();
+    if (window == nullptr) return false;
+    ShiftBytesUp(*window, AreaOffset(n), AreaOffset(count), AreaOffset(shift), static_cast<int64_t>(kAreaRecordSize));
+    return true;
 }

@@ -38,6 +38,13 @@ void WriteAreaAt(int32_t n, const AreaRecord& rec);
 void ReadAreasAt(int32_t n, AreaRecord* recs, int32_t count);
 void WriteAreasAt(int32_t n, const AreaRecord* recs, int32_t count);
 
+// Moves count records from record n up by shift records in place, within
+// the file as it is, from the top down a record at a time (ShiftBytesUp),
+// through a mapping of the work copy kept from its first use until the
+// AreaFile is closed, large enough for the most records a work copy can
+// hold: false, nothing changed, where the file cannot be mapped.
+bool ShiftAreasUp(int32_t n, int32_t count, int32_t shift);
+
 // bytes bytes of records at byte offset pos, a piece of a block that need
 // not begin or end at a record: for writes cut to the file's pages.
 void WriteAreaBytesAt(int64_t pos, const void* data, int64_t bytes);

@@ -82,6 +82,7 @@ void WriteAreaBytesAt(int64_t pos, const void* data, int64_t bytes) {
 }
 
 bool ShiftAreasUp(int32_t n, int32_t count, int32_t shift) {
+    if (static_cast<int64_t>(n) + count + shift > kMaxAreas + 1) return false;  // beyond what the window holds
     FileWindow* window = AreaWindow();
     if (window == nullptr) return false;
     ShiftBytesUp(*window, AreaOffset(n), AreaOffset(count), AreaOffset(shift), static_cast<int64_t>(kAreaRecordSize));

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -267,88 +268,109 @@ int NamedForTilde(int n) {
 // the key a person types after a stream of junk is not taken for its end.
 constexpr size_t kMaxSequence = 48;
 
-// Esc [ ... at pos (s[pos+1] is '[').
-Result ParseCsi(const std::string& s, size_t pos, bool timedOut) {
-    size_t i = pos + 2;
-    if (i >= s.size()) {
-        // "Esc [" and nothing more: Alt+[ when nothing followed in time.
-        return timedOut ? MakeKey(2, static_cast<uint16_t>(AltScanCode('[') << 8)) : MakeIncomplete();
-    }
-    if (At(s, i) == '[') {
-        // The Linux console's F1..F5: Esc [ [ A .. Esc [ [ E.
-        if (i + 1 >= s.size()) return MakeIncomplete();
-        uint8_t c = At(s, i + 1);
-        if (c >= 'A' && c <= 'E') return MakeNamed(4, kF1 + (c - 'A'), 0);
-        if (c >= 0x40 && c <= 0x7E) return MakeDrop(4);
-        return MakeDrop(3);
-    }
-    if (At(s, i) == 'M') {
-        // An X10 or normal mouse report, left on by an earlier program: three
-        // raw bytes follow (button, column and row, each plus 32, up to 0xFF),
-        // whatever they look like. Taken as characters, the button would be
-        // a Space.
-        if (s.size() < i + 4) return MakeIncomplete();
-        return MakeDrop(i + 4 - pos);
-    }
-    // ECMA-48: private marker and parameters 0x30..0x3F, intermediates
-    // 0x20..0x2F, final byte 0x40..0x7E. rxvt ends Shift+key forms with "$",
-    // formally an intermediate; right after the parameters it is taken as
-    // final (terminals send no genuine "$" sequences unasked).
-    bool privateMarker = At(s, i) >= 0x3C && At(s, i) <= 0x3F;
-    size_t paramStart = i;
+// Esc [ [ at pos: the Linux console's F1..F5, Esc [ [ A .. Esc [ [ E.
+Result ParseLinuxConsoleFKey(const std::string& s, size_t pos) {
+    const size_t i = pos + 3;
+    if (i >= s.size()) return MakeIncomplete();
+    const uint8_t c = At(s, i);
+    if (c >= 'A' && c <= 'E') return MakeNamed(4, kF1 + (c - 'A'), 0);
+    if (c >= 0x40 && c <= 0x7E) return MakeDrop(4);
+    return MakeDrop(3);
+}
+
+// Esc [ M at pos: an X10 or normal mouse report, left on by an earlier
+// program. Three raw bytes follow (button, column and row, each plus 32, up
+// to 0xFF), whatever they look like. Taken as characters, the button would
+// be a Space.
+Result ParseMouseReport(const std::string& s, size_t pos) {
+    constexpr size_t kReportLen = 6;  // Esc [ M and the three bytes
+    if (s.size() < pos + kReportLen) return MakeIncomplete();
+    return MakeDrop(kReportLen);
+}
+
+// Where the parts of a control sequence lie.
+struct CsiFrame {
+    size_t paramStart = 0;  // the parameter bytes are [paramStart, paramEnd)
+    size_t paramEnd = 0;
+    uint8_t final = 0;
+    size_t len = 0;         // from the Esc to the final byte, both included
+};
+
+// ECMA-48: private marker and parameters 0x30..0x3F, intermediates
+// 0x20..0x2F, final byte 0x40..0x7E. rxvt ends Shift+key forms with "$",
+// formally an intermediate; right after the parameters it is taken as
+// final (terminals send no genuine "$" sequences unasked). Fills frame for
+// a sequence that may be a key; otherwise gives what the bytes are: the
+// start of one still to come, or bytes to drop (garbage, replies and
+// the like).
+std::optional<Result> FrameCsi(const std::string& s, size_t pos, CsiFrame& frame) {
+    const size_t i = pos + 2;
+    const bool privateMarker = At(s, i) >= 0x3C && At(s, i) <= 0x3F;
     size_t j = i;
     while (j < s.size() && At(s, j) >= 0x30 && At(s, j) <= 0x3F) ++j;
-    size_t paramEnd = j;
-    uint8_t final = 0;
-    if (j < s.size() && At(s, j) == '$' && !privateMarker && paramEnd > paramStart) {
-        final = '$';
+    frame.paramStart = i;
+    frame.paramEnd = j;
+    const bool dollarEnds = !privateMarker && frame.paramEnd > frame.paramStart;
+    if (j < s.size() && At(s, j) == '$' && dollarEnds) {
+        frame.final = '$';
     } else {
         while (j < s.size() && At(s, j) >= 0x20 && At(s, j) <= 0x2F) ++j;
         if (j >= s.size()) {
             if (j - pos > kMaxSequence) {
-                const bool dollarEnds = !privateMarker && paramEnd > paramStart;
-                return MakeOverlong(j - pos, j > paramEnd    ? Discard::CsiIntermediates
-                                             : dollarEnds ? Discard::CsiParametersDollar
-                                                          : Discard::CsiParameters);
+                return MakeOverlong(j - pos, j > frame.paramEnd ? Discard::CsiIntermediates
+                                             : dollarEnds       ? Discard::CsiParametersDollar
+                                                                : Discard::CsiParameters);
             }
             return MakeIncomplete();
         }
-        uint8_t c = At(s, j);
+        const uint8_t c = At(s, j);
         if (c < 0x40 || c > 0x7E) return MakeDrop(j - pos);  // malformed: the bytes before c go
-        final = c;
-        if (j > paramEnd || privateMarker) return MakeDrop(j + 1 - pos);  // replies and the like
+        frame.final = c;
+        if (j > frame.paramEnd || privateMarker) return MakeDrop(j + 1 - pos);  // replies and the like
     }
-    size_t len = j + 1 - pos;
-    if (j - pos > kMaxSequence) return MakeDrop(len);
+    frame.len = j + 1 - pos;
+    if (j - pos > kMaxSequence) return MakeDrop(frame.len);
+    return std::nullopt;
+}
 
-    // Parameters: numbers separated by ";", sub-parameters after ":" ignored.
-    std::vector<long> params;
-    {
-        long cur = -1;
-        bool sub = false;
-        for (size_t k = paramStart; k < paramEnd; ++k) {
-            uint8_t c = At(s, k);
-            if (c == ';') {
-                params.push_back(cur);
-                cur = -1;
-                sub = false;
-            } else if (c == ':') {
-                sub = true;
-            } else if (c >= '0' && c <= '9') {
-                if (!sub) cur = std::min<long>((cur < 0 ? 0 : cur) * 10 + (c - '0'), 0x7FFFFFF);
-            } else {
-                return MakeDrop(len);
-            }
+// The parameters: numbers separated by ";", -1 for one left out,
+// sub-parameters after ":" ignored. False for a byte that has no place
+// among them (a marker past the first byte).
+bool ReadCsiParameters(const std::string& s, const CsiFrame& frame, std::vector<long>& params) {
+    long cur = -1;
+    bool sub = false;
+    for (size_t k = frame.paramStart; k < frame.paramEnd; ++k) {
+        const uint8_t c = At(s, k);
+        if (c == ';') {
+            params.push_back(cur);
+            cur = -1;
+            sub = false;
+        } else if (c == ':') {
+            sub = true;
+        } else if (c >= '0' && c <= '9') {
+            if (!sub) cur = std::min<long>((cur < 0 ? 0 : cur) * 10 + (c - '0'), 0x7FFFFFF);
+        } else {
+            return false;
         }
-        if (paramEnd > paramStart) params.push_back(cur);
     }
-    auto param = [&](size_t k, long dflt) { return k < params.size() && params[k] >= 0 ? params[k] : dflt; };
+    if (frame.paramEnd > frame.paramStart) params.push_back(cur);
+    return true;
+}
 
-    // st and the PC consoles in their normal keypad mode (before smkx) send
-    // some keys as the editing commands the key stands for: Insert as "set
-    // insert mode", Delete as "delete character", Shift+Home as "erase
-    // display". Only the forms without a second meaning on input are taken;
-    // st's Ctrl+Delete, CSI M, is the start of a mouse report.
+// Parameter k, or dflt when it is not there or left out.
+long Param(const std::vector<long>& params, size_t k, long dflt) {
+    return k < params.size() && params[k] >= 0 ? params[k] : dflt;
+}
+
+// xterm's modifier parameter k, as modifier bits.
+int ModsAt(const std::vector<long>& params, size_t k) { return ModsFromParam(static_cast<int>(Param(params, k, 1))); }
+
+// st and the PC consoles in their normal keypad mode (before smkx) send
+// some keys as the editing commands the key stands for: Insert as "set
+// insert mode", Delete as "delete character", Shift+Home as "erase
+// display". Only the forms without a second meaning on input are taken;
+// st's Ctrl+Delete, CSI M, is the start of a mouse report.
+std::optional<Result> EditingCommandKey(uint8_t final, const std::vector<long>& params, size_t len) {
     if (params.empty()) {
         switch (final) {
             case 'P': return MakeNamed(len, kDel, 0);
@@ -364,46 +386,83 @@ Result ParseCsi(const std::string& s, size_t pos, bool timedOut) {
         if (final == 'K' && p0 == 2) return MakeNamed(len, kDel, kShift);
         if (final == 'J' && p0 == 2) return MakeNamed(len, kHome, kShift);
     }
+    return std::nullopt;
+}
 
-    int named = -1;
+// The keys that end in "~" (rxvt's "^", "$" and "@" forms carry their
+// modifiers in the final byte instead), xterm's modifyOtherKeys form
+// "CSI 27;m;c~", and the start mark of a paste.
+Result TildeKey(uint8_t final, const std::vector<long>& params, size_t len) {
+    const long n = Param(params, 0, -1);
+    if (final == '~' && n == 27 && params.size() >= 3) {
+        return MakeKey(len, CodeForCharWithMods(Param(params, 2, -1), ModsAt(params, 1)));
+    }
+    if (final == '~' && n == 200 && params.size() == 1) return MakePasteStart(len);
+    const int named = NamedForTilde(static_cast<int>(n));
+    if (named < 0) return MakeDrop(len);  // a paste's end mark out of a paste, unknown numbers
+    const int mods = final == '^' ? kCtrl : final == '$' ? kShift : final == '@' ? (kCtrl | kShift) : ModsAt(params, 1);
+    return MakeNamed(len, named, mods);
+}
+
+// The key a letter-ended sequence names: arrows, Home, End, keypad 5,
+// F1..F4, Shift+Tab; -1 for none.
+int NamedForLetter(uint8_t final) {
     switch (final) {
-        case 'A': named = kUp; break;
-        case 'B': named = kDown; break;
-        case 'C': named = kRight; break;
-        case 'D': named = kLeft; break;
-        case 'H': named = kHome; break;
-        case 'F': named = kEnd; break;
-        case 'E': case 'G': named = kCenter; break;
-        case 'P': case 'Q': case 'R': case 'S': named = kF1 + (final - 'P'); break;
-        case 'Z': named = kBackTab; break;
+        case 'A': return kUp;
+        case 'B': return kDown;
+        case 'C': return kRight;
+        case 'D': return kLeft;
+        case 'H': return kHome;
+        case 'F': return kEnd;
+        case 'E': case 'G': return kCenter;
+        case 'P': case 'Q': case 'R': case 'S': return kF1 + (final - 'P');
+        case 'Z': return kBackTab;
+        default: return -1;
+    }
+}
+
+// "CSI 1;m X" carries the modifier second; a lone number above 1 (older
+// terminals' "CSI 5 A") is taken as the modifier. Shift+Tab is Shift+Tab
+// with a lone number too.
+Result LetterKey(int named, const std::vector<long>& params, size_t len) {
+    long m = params.size() >= 2 ? Param(params, 1, 1) : Param(params, 0, 1);
+    if (named == kBackTab && params.size() < 2) m = 1;
+    return MakeNamed(len, named, ModsFromParam(static_cast<int>(m)));
+}
+
+// The key a whole control sequence stands for, by its final byte.
+Result CsiKey(uint8_t final, const std::vector<long>& params, size_t len) {
+    switch (final) {
         case 'a': return MakeNamed(len, kUp, kShift);  // rxvt's Shift+arrows
         case 'b': return MakeNamed(len, kDown, kShift);
         case 'c': return MakeNamed(len, kRight, kShift);
         case 'd': return MakeNamed(len, kLeft, kShift);
-        case '~': case '^': case '$': case '@': {
-            long n = param(0, -1);
-            if (final == '~' && n == 27 && params.size() >= 3) {
-                return MakeKey(len, CodeForCharWithMods(param(2, -1), ModsFromParam(static_cast<int>(param(1, 1)))));
-            }
-            if (final == '~' && n == 200 && params.size() == 1) return MakePasteStart(len);
-            named = NamedForTilde(static_cast<int>(n));
-            if (named < 0) return MakeDrop(len);  // a paste's end mark out of a paste, unknown numbers
-            int mods = final == '^' ? kCtrl : final == '$' ? kShift : final == '@' ? (kCtrl | kShift)
-                                                                                    : ModsFromParam(static_cast<int>(param(1, 1)));
-            return MakeNamed(len, named, mods);
-        }
+        case '~': case '^': case '$': case '@': return TildeKey(final, params, len);
         case 'u':
             if (params.empty()) return MakeDrop(len);
-            return MakeKey(len, CodeForCharWithMods(param(0, -1), ModsFromParam(static_cast<int>(param(1, 1)))));
-        default:
-            return MakeDrop(len);  // focus reports, mouse, anything unknown
+            return MakeKey(len, CodeForCharWithMods(Param(params, 0, -1), ModsAt(params, 1)));
+        default: break;
     }
-    // Letter-ended keys: "CSI 1;m X" carries the modifier second; a lone
-    // number above 1 (older terminals' "CSI 5 A") is taken as the modifier.
-    long m = params.size() >= 2 ? param(1, 1) : param(0, 1);
-    if (named == kBackTab && params.size() < 2) m = 1;
-    int mods = ModsFromParam(static_cast<int>(m));
-    return MakeNamed(len, named, mods);
+    const int named = NamedForLetter(final);
+    if (named < 0) return MakeDrop(len);  // focus reports, mouse, anything unknown
+    return LetterKey(named, params, len);
+}
+
+// Esc [ ... at pos (s[pos+1] is '[').
+Result ParseCsi(const std::string& s, size_t pos, bool timedOut) {
+    const size_t i = pos + 2;
+    if (i >= s.size()) {
+        // "Esc [" and nothing more: Alt+[ when nothing followed in time.
+        return timedOut ? MakeKey(2, static_cast<uint16_t>(AltScanCode('[') << 8)) : MakeIncomplete();
+    }
+    if (At(s, i) == '[') return ParseLinuxConsoleFKey(s, pos);
+    if (At(s, i) == 'M') return ParseMouseReport(s, pos);
+    CsiFrame frame;
+    if (const std::optional<Result> notAKey = FrameCsi(s, pos, frame)) return *notAKey;
+    std::vector<long> params;
+    if (!ReadCsiParameters(s, frame, params)) return MakeDrop(frame.len);
+    if (const std::optional<Result> command = EditingCommandKey(frame.final, params, frame.len)) return *command;
+    return CsiKey(frame.final, params, frame.len);
 }
 
 // Esc O ... at pos (s[pos+1] is 'O').

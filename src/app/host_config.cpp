@@ -56,9 +56,21 @@ std::string LocateConfig(std::vector<ConfigLook>* looks) {
     return result;
 }
 
-void ReadConfig() {
+ConfigReading ReadConfigRecord() {
+    ConfigReading reading;
     DataFile file;
-    if (!OpenForReading(file, configPath)) IoFailure(errno != 0 ? errno : 2, configPath);
-    if (ReadBytes(file, &configRecord, sizeof configRecord) != sizeof configRecord) IoFailure(100, configPath);
+    if (!OpenForReading(file, configPath)) {
+        reading.exitCode = errno != 0 ? errno : ENOENT;
+        return reading;
+    }
+    reading.opened = true;
+    reading.bytesRead = ReadBytes(file, &configRecord, sizeof configRecord);
     CloseFile(file);
+    if (reading.bytesRead != sizeof configRecord) reading.exitCode = kShortConfigExit;
+    return reading;
+}
+
+void ReadConfig() {
+    const ConfigReading reading = ReadConfigRecord();
+    if (reading.exitCode != 0) IoFailure(reading.exitCode, configPath);
 }

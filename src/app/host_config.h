@@ -3,6 +3,7 @@
 // program takes the two values it needs.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,21 @@ struct ConfigLook {
 // search that start-up makes.
 std::string LocateConfig(std::vector<ConfigLook>* looks = nullptr);
 
-// Reads the first 7076 bytes of configPath into configRecord; a missing or
-// short file is an unexpected I/O failure.
+// How reading configPath into configRecord went.
+struct ConfigReading {
+    bool opened = false;
+    size_t bytesRead = 0;
+    // 0 when the whole record was read; else the code a start ends with:
+    // the system's error number when the file did not open,
+    // kShortConfigExit when it holds less than a record.
+    int exitCode = 0;
+};
+inline constexpr int kShortConfigExit = 100;  // the code of any read that comes up short
+
+// Reads the first 7076 bytes of configPath into configRecord, touching
+// nothing else.
+ConfigReading ReadConfigRecord();
+
+// The same at start-up: a missing or short file is an unexpected I/O
+// failure that ends the program.
 void ReadConfig();

@@ -66,7 +66,7 @@ namespace {
 // Drops the bytes of an overlong sequence as they come, by the rules that
 // would have ended it had it come whole (ParseCsi, ParseSs3). False while
 // the sequence goes on past the bytes at hand.
-bool DiscardRest(KeyDecoder& d) {
+bool DropRestOfOverlong(KeyDecoder& d) {
     std::string& s = d.pending;
     size_t i = 0;
     auto within = [&](uint8_t lo, uint8_t hi) { return i < s.size() && ByteAt(s, i) >= lo && ByteAt(s, i) <= hi; };
@@ -145,9 +145,10 @@ bool NextPasted(KeyDecoder& d, uint16_t& code) {
     return false;
 }
 
-// Drops the rest of a sequence whose start was given up on. False while
-// that rest may go on past the bytes at hand.
-bool DropTail(KeyDecoder& d) {
+// Drops the rest of a sequence whose Esc went out as a key before the rest
+// came (see NextKey). False while that rest may go on past the bytes at
+// hand.
+bool DropLateTail(KeyDecoder& d) {
     std::string& s = d.pending;
     if (d.tail == Tail::None || s.empty()) return true;
     if (d.tail == Tail::AfterEsc && s[0] != '[' && s[0] != 'O') {
@@ -216,7 +217,7 @@ void AwaitTail(KeyDecoder& d, const std::string& start) {
 bool NextKey(KeyDecoder& d, bool escTimedOut, uint16_t& code) {
     std::string& s = d.pending;
     for (;;) {
-        if (!DiscardRest(d)) {
+        if (!DropRestOfOverlong(d)) {
             if (escTimedOut) d.discard = Discard::None;
             return false;
         }
@@ -225,7 +226,7 @@ bool NextKey(KeyDecoder& d, bool escTimedOut, uint16_t& code) {
             if (d.inPaste) return false;
             continue;
         }
-        if (!DropTail(d)) return false;
+        if (!DropLateTail(d)) return false;
         if (d.inPaste || d.discard != Discard::None) continue;
         if (s.empty()) return false;
 

@@ -107,6 +107,17 @@ protected:
     }
 
 public:
+    // An empty work directory beside a board of eight sound areas, and no
+    // second name made by a case before.
+    void BoardAfresh() {
+        fs::remove_all(work);
+        fs::create_directories(work);
+        fs::remove_all(board.dataDir);
+        board = SmallBoard(scratch.path, 8);
+        WriteTheBoard();
+        fs::remove(scratch.path / "second");
+    }
+
     CliRun Run(const std::vector<std::string>& args) {
         CwdGuard cwd;
         fs::current_path(work);
@@ -642,12 +653,7 @@ TEST_F(CliTest, PathsExitAsTheStartWould) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(work);
-        fs::create_directories(work);
-        fs::remove_all(board.dataDir);
-        board = SmallBoard(scratch.path, 8);
-        WriteTheBoard();
-        fs::remove(scratch.path / "second");
+        BoardAfresh();
         c.spoil(*this);
         int held = -1;
         if (c.code == 206) {
@@ -723,12 +729,7 @@ TEST_F(CliTest, PathsJudgeByTheStartsOwnRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(work);
-        fs::create_directories(work);
-        fs::remove_all(board.dataDir);
-        board = SmallBoard(scratch.path, 8);
-        WriteTheBoard();
-        fs::remove(scratch.path / "second");
+        BoardAfresh();
         c.spoil(*this);
         const CliRun r = Run({"paths"});
         EXPECT_EQ(r.code, c.code) << r.err;

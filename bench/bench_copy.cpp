@@ -39,6 +39,7 @@
 #include "platform/files.h"
 #include "platform/session_lock.h"
 #include "ui/dialogs.h"
+#include "ui/progress_view.h"
 #include "ui/screen_primitives.h"
 #include "ui/window_stack.h"
 
@@ -198,14 +199,14 @@ int main(int argc, char** argv) {
              if (OldCopyInto(dat, work) != 0) Fail("old start-up copy failed");
          }, 0, {}},
         {"start-up copy (CopyFileInto)", [&] {
-             if (CopyFileInto(dat, work) != 0) Fail("start-up copy failed");
+             if (CopyFileInto(dat, work, ShowInLowerBox) != CopyResult::Copied) Fail("start-up copy failed");
          }, 0, {}},
         {"write-back as before", [&] {
              if (OldCopyBack(work, dat, bak) != 0) Fail("old write-back failed");
              OldIndex(idx);
          }, 1, {}},
         {"write-back (WriteBackBoard)", [&] {
-             if (WriteBackBoard(plan).result != WriteBackResult::Done) Fail("write-back failed");
+             if (WriteBackBoard(plan, ShowInLowerBox).result != WriteBackResult::Done) Fail("write-back failed");
              RestoreWindow();  // the index's bar, which the program closes with its update box
          }, 1, {}},
     };

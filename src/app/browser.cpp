@@ -13,16 +13,15 @@
 #include "ops/move_tagged.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "ui/colors.h"
 #include "ui/dialogs.h"
 #include "ui/field_editor.h"
 #include "ui/screen_primitives.h"
 
-std::string rowDescriptions[6];
+std::string rowDescriptions[kBrowserRows];
 uint8_t browserKey = 0;
 
 namespace {
-
-constexpr int kRows = 6;
 
 bool RowHasArea(int r) {
     const int32_t q = topArea + r - 2;
@@ -31,7 +30,7 @@ bool RowHasArea(int r) {
 
 void ReadVisibleRows() {
     AreaRecord rec;
-    for (int r = 1; r <= kRows; ++r) {
+    for (int r = 1; r <= kBrowserRows; ++r) {
         if (RowHasArea(r)) {
             ReadAreaAt(topArea + r - 2, rec);
             rowDescriptions[r - 1] = Text(rec.description);
@@ -54,43 +53,45 @@ std::string FitForDisplay(const std::string& d) {
 }
 
 void DrawUpperRow(int r) {
-    const int row = r + 7;
+    const int row = UpperListRow(r);
     if (!RowHasArea(r)) {
-        PutText(" ", row, 36, 0x1A);
-        PutText(std::string(40, ' '), row, 37, 0x1F);
+        PutText(" ", row, 36, color::TagMark);
+        PutText(std::string(40, ' '), row, 37, color::ListRow);
         return;
     }
     const std::string& d = rowDescriptions[r - 1];
-    PutText(IsTagged(topArea + r - 2) ? "\xFE" : " ", row, 36, 0x1A);
+    PutText(IsTagged(topArea + r - 2) ? "\xFE" : " ", row, 36, color::TagMark);
     std::string padded = d;
     padded.resize(40, ' ');
-    PutText(padded, row, 37, r == cursorRow ? 0x3B : 0x1F);
+    PutText(padded, row, 37, r == cursorRow ? color::ListHighlight : color::ListRow);
 }
 
 void DrawLowerRow(int r) {
-    const int row = r + 15;
+    const int row = LowerListRow(r);
     GotoXY(36, row);
+    const std::string plain = ColorCodeText(color::PlainDescription);
+    const std::string arrow = ColorCodeText(color::LowerListArrow);
     if (!RowHasArea(r)) {
-        WriteColored("`07" + std::string(41, ' '));
-        WriteColored("`07 ");
+        WriteColored(plain + std::string(41, ' '));
+        WriteColored(plain + " ");
         return;
     }
     const bool cursor = r == cursorRow;
     const std::string d = FitForDisplay(rowDescriptions[r - 1]);
-    std::string line = cursor ? std::string("`0B\x10`07") : std::string("`07 ");
+    std::string line = cursor ? arrow + "\x10" + plain : plain + " ";
     line += d;
     // The blanks go apart from d, so that a code cut short at its end
     // ("end`") is read as it stands and not completed by them.
     WriteColored(line, 40 - ShownCells(d));
     GotoXY(77, row);
-    WriteColored(cursor ? "`0B\x11" : "`07 ");
+    WriteColored(cursor ? arrow + "\x11" : plain + " ");
 }
 
 void PutNumber(int col, int32_t value, bool trailingBlank) {
-    PutText("     ", 25, col, 0x1B);
+    PutText("     ", 25, col, color::StatusNumber);
     std::string text = std::to_string(value);
     if (trailingBlank) text += ' ';
-    PutText(text, 25, col, 0x1B);
+    PutText(text, 25, col, color::StatusNumber);
 }
 
 void DrawStatusLine() {
@@ -101,7 +102,7 @@ void DrawStatusLine() {
 }
 
 void DrawBrowser() {
-    for (int r = 1; r <= kRows; ++r) {
+    for (int r = 1; r <= kBrowserRows; ++r) {
         DrawUpperRow(r);
         DrawLowerRow(r);
     }
@@ -110,7 +111,7 @@ void DrawBrowser() {
 }
 
 void CursorDown() {
-    if (cursorRow == kRows) ++topArea;
+    if (cursorRow == kBrowserRows) ++topArea;
     else ++cursorRow;
 }
 
@@ -139,8 +140,12 @@ void EditDescription() {
     ReadAreaAt(p, rec);
     std::string& d = rowDescriptions[cursorRow - 1];
     d = Text(rec.description);
-    const FieldSpec field{.col = 37, .row = cursorRow + 7, .maxLength = 40, .charClass = 1, .initialAttr = 0x39};
-    EditColorField(d, d, field, 37, cursorRow + 15);
+    const FieldSpec field{.col = 37,
+                          .row = UpperListRow(cursorRow),
+                          .maxLength = 40,
+                          .charClass = CharClass::AnyText,
+                          .initialAttr = color::DescriptionInitial};
+    EditColorField(d, d, field, 37, LowerListRow(cursorRow));
     if (EditExit != exits::Esc) {
         Assign(rec.description, d);
         WriteAreaAt(p, rec);
@@ -185,15 +190,15 @@ void HandleExtendedKey(uint8_t scan) {
     switch (scan) {
         case ScanOf(key::Up): CursorUp(); break;
         case ScanOf(key::Down): CursorDown(); break;
-        case ScanOf(key::PgUp): topArea = static_cast<int16_t>(topArea - 6); break;
-        case ScanOf(key::PgDn): topArea = static_cast<int16_t>(topArea + 6); break;
+        case ScanOf(key::PgUp): topArea = static_cast<int16_t>(topArea - kBrowserRows); break;
+        case ScanOf(key::PgDn): topArea = static_cast<int16_t>(topArea + kBrowserRows); break;
         case ScanOf(key::Home):
             cursorRow = 1;
             topArea = 1;
             break;
         case ScanOf(key::End):
-            cursorRow = 6;
-            topArea = static_cast<int16_t>(areaCount - 5);
+            cursorRow = kBrowserRows;
+            topArea = static_cast<int16_t>(LastTopArea(areaCount));
             break;
         case ScanOf(key::Ins): InsertKey(); break;
         case ScanOf(key::Del): DeleteKey(); break;
@@ -243,7 +248,7 @@ void HandleCharacterKey(uint8_t ch) {
 int32_t CursorArea() { return cursorRow + topArea - 2; }
 
 void ClampView(int32_t countBefore) {
-    if (countBefore < kRows) {
+    if (countBefore < kBrowserRows) {
         // Fewer records than rows: the view starts at record 0 and the
         // cursor stays on the records there are (on row 1 when there are none).
         const int32_t p = std::clamp<int32_t>(CursorArea(), 0, std::max<int32_t>(countBefore - 1, 0));
@@ -251,9 +256,9 @@ void ClampView(int32_t countBefore) {
         cursorRow = static_cast<uint8_t>(p + 1);
         return;
     }
-    if (topArea > countBefore - 5) {
-        cursorRow = 6;
-        topArea = static_cast<int16_t>(countBefore - 5);
+    if (topArea > LastTopArea(countBefore)) {
+        cursorRow = kBrowserRows;
+        topArea = static_cast<int16_t>(LastTopArea(countBefore));
     }
     if (topArea < 1) {
         cursorRow = 1;

@@ -21,6 +21,7 @@
 #include "data/start_checks.h"
 #include "data/tag_set.h"
 #include "data/write_back.h"
+#include "platform/backend.h"
 #include "platform/board_path.h"
 #include "platform/environment.h"
 #include "platform/file_probe.h"
@@ -101,15 +102,16 @@ void ConfigSearchLines(const std::vector<ConfigLook>& looks, std::ostream& out) 
     }
 }
 
-// CONFIG.VP, read as start-up reads it.
+// CONFIG.VP, read as start-up reads it: its failures end the start as I/O
+// failures.
 void ReadTheConfig(StartFailure& failure) {
     const ConfigReading reading = ReadConfigRecord();
     if (!reading.opened) {
-        failure.NoteIfFirst(reading.exitCode, DescribeFileFailure(configPath, reading.exitCode));
-    } else if (reading.exitCode != 0) {
-        failure.NoteIfFirst(reading.exitCode, configPath + ": " + std::to_string(reading.bytesRead) +
-                                                  " bytes, shorter than the " + std::to_string(sizeof configRecord) +
-                                                  " of a configuration record");
+        failure.NoteIfFirst(reading.openError, DescribeFileFailure(configPath, reading.openError));
+    } else if (reading.bytesRead != sizeof configRecord) {
+        failure.NoteIfFirst(static_cast<int>(DosError::ShortRead),
+                            configPath + ": " + std::to_string(reading.bytesRead) + " bytes, shorter than the " +
+                                std::to_string(sizeof configRecord) + " of a configuration record");
     }
 }
 

@@ -8,6 +8,7 @@
 #include "app/browser.h"
 #include "data/area_file.h"
 #include "data/session_state.h"
+#include "ui/colors.h"
 #include "ui/dialogs.h"
 #include "ui/field_editor.h"
 #include "ui/screen_primitives.h"
@@ -68,20 +69,17 @@ int32_t FindInRange(int32_t first, int32_t count, std::string_view foldedText, s
     return -1;
 }
 
-// The prompt: a one-line box over the two list boxes, in the colours of the
-// record editor's archive prompt.
+// The prompt: a one-line box over the two list boxes.
 constexpr int kBoxLeft = 28;
 constexpr int kBoxTop = 13;
 constexpr int kBoxRight = 78;
 constexpr int kPromptRow = kBoxTop + 1;
 constexpr int kLabelCol = kBoxLeft + 2;
-constexpr uint8_t kBoxAttr = 0x3B;
-constexpr uint8_t kLabelAttr = 0x3F;
 
 void OpenPrompt(std::string_view label) {
     SaveWindow(kBoxLeft, kBoxTop, 4, kBoxRight - kBoxLeft + 1);
-    DrawBox(kBoxLeft, kBoxTop, kBoxRight, kBoxTop + 2, kBoxAttr, 0x38, true);
-    PutText(std::string(label), kPromptRow, kLabelCol, kLabelAttr);
+    DrawBox(kBoxLeft, kBoxTop, kBoxRight, kBoxTop + 2, color::PromptFrame, color::PromptEdge, true);
+    PutText(std::string(label), kPromptRow, kLabelCol, color::PromptText);
 }
 
 // Edits text in the prompt's field until Enter (true) or Esc (false). The
@@ -98,9 +96,9 @@ bool AskInPrompt(std::string& text, const FieldSpec& field) {
 void ShowNotFound() {
     constexpr std::string_view kNotFound = "not found";
     const int interior = kBoxRight - kBoxLeft - 1;
-    PutText(std::string(static_cast<size_t>(interior), ' '), kPromptRow, kBoxLeft + 1, kBoxAttr);
+    PutText(std::string(static_cast<size_t>(interior), ' '), kPromptRow, kBoxLeft + 1, color::PromptFrame);
     PutText(std::string(kNotFound), kPromptRow, kBoxLeft + 1 + (interior - static_cast<int>(kNotFound.size())) / 2,
-            kLabelAttr);
+            color::PromptText);
 }
 
 }  // namespace
@@ -130,18 +128,17 @@ int32_t FindArea(std::string_view text, int32_t after, int32_t count) {
 }
 
 void PutCursorOn(int32_t n) {
-    constexpr int32_t kRows = 6;
     const int32_t count = areaCount;
     if (count <= 0) return;
     n = std::clamp<int32_t>(n, 0, count - 1);
-    if (count <= kRows) {
+    if (count <= kBrowserRows) {
         topArea = 1;
         cursorRow = static_cast<uint8_t>(n + 1);
         return;
     }
     // The area goes to the highlighted row as it is, unless the view would
     // then start before record 0 or end after the last record.
-    const int32_t top = std::clamp<int32_t>(n - cursorRow + 2, 1, count - 5);
+    const int32_t top = std::clamp<int32_t>(n - cursorRow + 2, 1, LastTopArea(count));
     topArea = static_cast<int16_t>(top);
     cursorRow = static_cast<uint8_t>(n - top + 2);
 }
@@ -150,7 +147,7 @@ void FindKey() {
     if (areaCount == 0) return;
     OpenPrompt("Find:");
     std::string text;
-    const FieldSpec field{.col = kLabelCol + 6, .row = kPromptRow, .maxLength = 40, .charClass = 1};
+    const FieldSpec field{.col = kLabelCol + 6, .row = kPromptRow, .maxLength = 40, .charClass = CharClass::AnyText};
     if (AskInPrompt(text, field)) {
         if (text.empty()) text = lastFindText;
         if (!text.empty()) {
@@ -175,7 +172,7 @@ void JumpKey() {
     std::string text;
     // Five digits: the highest record number is 31999.
     const FieldSpec field{.col = kLabelCol + static_cast<int>(kLabel.size()) + 1, .row = kPromptRow,
-                          .maxLength = 5, .charClass = 6};
+                          .maxLength = 5, .charClass = CharClass::Digits};
     while (AskInPrompt(text, field)) {
         int32_t n = 0;
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);

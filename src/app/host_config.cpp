@@ -60,17 +60,17 @@ ConfigReading ReadConfigRecord() {
     ConfigReading reading;
     DataFile file;
     if (!OpenForReading(file, configPath)) {
-        reading.exitCode = errno != 0 ? errno : ENOENT;
+        reading.openError = errno != 0 ? errno : ENOENT;
         return reading;
     }
     reading.opened = true;
     reading.bytesRead = ReadBytes(file, &configRecord, sizeof configRecord);
     CloseFile(file);
-    if (reading.bytesRead != sizeof configRecord) reading.exitCode = kShortConfigExit;
     return reading;
 }
 
 void ReadConfig() {
     const ConfigReading reading = ReadConfigRecord();
-    if (reading.exitCode != 0) IoFailure(reading.exitCode, configPath);
+    if (!reading.opened) IoFailure(reading.openError, configPath);
+    if (reading.bytesRead != sizeof configRecord) IoFailure(DosError::ShortRead, configPath);
 }

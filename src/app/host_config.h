@@ -25,16 +25,14 @@ struct ConfigLook {
 // search that start-up makes.
 std::string LocateConfig(std::vector<ConfigLook>* looks = nullptr);
 
-// How reading configPath into configRecord went.
+// How reading configPath into configRecord went: a file that did not
+// open (openError tells why), or bytesRead bytes of it, fewer than a record
+// when it is too short.
 struct ConfigReading {
     bool opened = false;
+    int openError = 0;
     size_t bytesRead = 0;
-    // 0 when the whole record was read; else the code a start ends with:
-    // the system's error number when the file did not open,
-    // kShortConfigExit when it holds less than a record.
-    int exitCode = 0;
 };
-inline constexpr int kShortConfigExit = 100;  // the code of any read that comes up short
 
 // Reads the first 7076 bytes of configPath into configRecord, touching
 // nothing else.

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/browser.h"
 #include "platform/screen.h"
+#include "ui/colors.h"
 
 namespace {
 
@@ -46,66 +48,71 @@ constexpr HelpLine kHelp[] = {
 };
 
 constexpr void TitleBox(Page& p) {
-    Put(p, 1, 1, kTopLeft, 0x18);
-    Fill(p, 1, 2, 79, kHorizontal, 0x18);
-    Put(p, 1, 80, kTopRight, 0x18);
+    Put(p, 1, 1, kTopLeft, color::TitleFrame);
+    Fill(p, 1, 2, 79, kHorizontal, color::TitleFrame);
+    Put(p, 1, 80, kTopRight, color::TitleFrame);
     for (int r = 2; r <= 4; ++r) {
-        Put(p, r, 1, kVertical, 0x18);
-        Put(p, r, 2, ' ', 0x18);
-        Put(p, r, 80, kVertical, 0x19);
+        Put(p, r, 1, kVertical, color::TitleFrame);
+        Put(p, r, 2, ' ', color::TitleFrame);
+        Put(p, r, 80, kVertical, color::TitleEdge);
     }
-    Field(p, 2, 3, 79, "DAXOR v1.0\xE1 \xFA Jun 16 1996 \xFA Vesperon File Area Manager", 0x1F);
-    Field(p, 3, 3, 79, "Brought to Linux terminals for the sysops who keep their boards alive.", 0x17);
-    Field(p, 4, 3, 23, "Free for sysop use.", 0x17);
-    Field(p, 4, 24, 79, "For use with Vesperon Bulletin Board System v3.0+", 0x1B);
-    Put(p, 5, 1, kBottomLeft, 0x18);
-    Fill(p, 5, 2, 79, kHorizontal, 0x19);
-    Put(p, 5, 80, kBottomRight, 0x19);
+    Field(p, 2, 3, 79, "DAXOR v1.0\xE1 \xFA Jun 16 1996 \xFA Vesperon File Area Manager", color::TitleName);
+    Field(p, 3, 3, 79, "Brought to Linux terminals for the sysops who keep their boards alive.", color::TitleNote);
+    Field(p, 4, 3, 23, "Free for sysop use.", color::TitleNote);
+    Field(p, 4, 24, 79, "For use with Vesperon Bulletin Board System v3.0+", color::TitleHost);
+    Put(p, 5, 1, kBottomLeft, color::TitleFrame);
+    Fill(p, 5, 2, 79, kHorizontal, color::TitleEdge);
+    Put(p, 5, 80, kBottomRight, color::TitleEdge);
 }
 
 constexpr void HelpBox(Page& p) {
-    Put(p, 7, 3, kTopLeft, 0x19);
-    Fill(p, 7, 4, 30, kHorizontal, 0x19);
-    Put(p, 7, 31, kTopRight, 0x19);
+    Put(p, 7, 3, kTopLeft, color::HelpFrame);
+    Fill(p, 7, 4, 30, kHorizontal, color::HelpFrame);
+    Put(p, 7, 31, kTopRight, color::HelpFrame);
     for (int i = 0; i < 14; ++i) {
         const int r = 8 + i;
-        Put(p, r, 3, kVertical, 0x19);
-        Put(p, r, 4, ' ', 0x19);
-        Field(p, r, 5, 13, kHelp[i].key, 0x1F);
-        Field(p, r, 14, 30, kHelp[i].text, 0x17);
-        Put(p, r, 31, kVertical, 0x18);
+        Put(p, r, 3, kVertical, color::HelpFrame);
+        Put(p, r, 4, ' ', color::HelpFrame);
+        Field(p, r, 5, 13, kHelp[i].key, color::HelpKey);
+        Field(p, r, 14, 30, kHelp[i].text, color::HelpAction);
+        Put(p, r, 31, kVertical, color::HelpEdge);
     }
-    Put(p, 22, 3, kBottomLeft, 0x19);
-    Fill(p, 22, 4, 30, kHorizontal, 0x18);
-    Put(p, 22, 31, kBottomRight, 0x18);
-    for (int r = 8; r <= 22; ++r) Put(p, r, 32, kShadow, 0x07);
-    Fill(p, 23, 5, 32, kShadow, 0x07);
+    Put(p, 22, 3, kBottomLeft, color::HelpFrame);
+    Fill(p, 22, 4, 30, kHorizontal, color::HelpEdge);
+    Put(p, 22, 31, kBottomRight, color::HelpEdge);
+    for (int r = 8; r <= 22; ++r) Put(p, r, 32, kShadow, color::TemplateShadow);
+    Fill(p, 23, 5, 32, kShadow, color::TemplateShadow);
 }
 
+// The bottom frame of a list box whose top frame is on row top: one row
+// below the browser's rows.
+constexpr int ListBottom(int top) { return top + kBrowserRows + 1; }
+
 constexpr void ListBox(Page& p, int top, uint8_t interiorAttr) {
-    Put(p, top, 35, kTopLeft, 0x18);
-    Fill(p, top, 36, 77, kHorizontal, 0x18);
-    Put(p, top, 78, kTopRight, 0x18);
-    for (int r = top + 1; r <= top + 6; ++r) {
-        Put(p, r, 35, kVertical, 0x18);
+    const int bottom = ListBottom(top);
+    Put(p, top, 35, kTopLeft, color::ListFrame);
+    Fill(p, top, 36, 77, kHorizontal, color::ListFrame);
+    Put(p, top, 78, kTopRight, color::ListFrame);
+    for (int r = top + 1; r < bottom; ++r) {
+        Put(p, r, 35, kVertical, color::ListFrame);
         Fill(p, r, 36, 77, ' ', interiorAttr);
-        Put(p, r, 78, kVertical, 0x19);
+        Put(p, r, 78, kVertical, color::ListEdge);
     }
-    Put(p, top + 7, 35, kBottomLeft, 0x18);
-    Fill(p, top + 7, 36, 77, kHorizontal, 0x19);
-    Put(p, top + 7, 78, kBottomRight, 0x19);
+    Put(p, bottom, 35, kBottomLeft, color::ListFrame);
+    Fill(p, bottom, 36, 77, kHorizontal, color::ListEdge);
+    Put(p, bottom, 78, kBottomRight, color::ListEdge);
 }
 
 constexpr void StatusLine(Page& p) {
-    Put(p, 25, 1, ' ', 0x17);
-    Field(p, 25, 2, 6, "INFO ", 0x1B);
-    Fill(p, 25, 7, 80, ' ', 0x1F);
-    Put(p, 25, 7, kVertical, 0x1F);
-    Field(p, 25, 9, 25, "NUMBER OF AREAS :", 0x1F);
-    Put(p, 25, 33, kVertical, 0x1F);
-    Field(p, 25, 35, 48, "CURRENT AREA :", 0x1F);
-    Put(p, 25, 56, kVertical, 0x1F);
-    Field(p, 25, 58, 70, "TAGED AREAS :", 0x1F);
+    Put(p, 25, 1, ' ', color::StatusLead);
+    Field(p, 25, 2, 6, "INFO ", color::StatusInfo);
+    Fill(p, 25, 7, 80, ' ', color::StatusLabel);
+    Put(p, 25, 7, kVertical, color::StatusLabel);
+    Field(p, 25, 9, 25, "NUMBER OF AREAS :", color::StatusLabel);
+    Put(p, 25, 33, kVertical, color::StatusLabel);
+    Field(p, 25, 35, 48, "CURRENT AREA :", color::StatusLabel);
+    Put(p, 25, 56, kVertical, color::StatusLabel);
+    Field(p, 25, 58, 70, "TAGED AREAS :", color::StatusLabel);
 }
 
 constexpr Page BuildTemplate() {
@@ -113,15 +120,17 @@ constexpr Page BuildTemplate() {
     // Pages 2-4 (and everything page 1 does not draw over) start blank.
     for (int i = 0; i < kTemplateBytes; i += 2) {
         p[i] = ' ';
-        p[i + 1] = 0x0E;
+        p[i + 1] = color::SparePage;
     }
-    for (int r = 6; r <= 24; ++r) Fill(p, r, 1, 80, kBackground, 0x07);
+    for (int r = 6; r <= 24; ++r) Fill(p, r, 1, 80, kBackground, color::Backdrop);
     TitleBox(p);
     HelpBox(p);
-    ListBox(p, 7, 0x18);
-    ListBox(p, 15, 0x0E);
-    for (int r = 8; r <= 22; ++r) Put(p, r, 79, kShadow, 0x07);
-    Fill(p, 23, 37, 79, kShadow, 0x07);
+    ListBox(p, kUpperListTop, color::UpperListFill);
+    ListBox(p, kLowerListTop, color::LowerListFill);
+    // One shadow for both boxes, right of them from the upper one's second
+    // row and below the lower one.
+    for (int r = kUpperListTop + 1; r <= ListBottom(kLowerListTop); ++r) Put(p, r, 79, kShadow, color::TemplateShadow);
+    Fill(p, ListBottom(kLowerListTop) + 1, 37, 79, kShadow, color::TemplateShadow);
     StatusLine(p);
     return p;
 }

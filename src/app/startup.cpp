@@ -23,7 +23,9 @@
 #include "platform/files.h"
 #include "platform/pending_files.h"
 #include "platform/session_lock.h"
+#include "ui/colors.h"
 #include "ui/dialogs.h"
+#include "ui/progress_view.h"
 #include "ui/screen_primitives.h"
 #include "ui/window_stack.h"
 
@@ -123,10 +125,10 @@ void OpenTheWorkCopy() {
 void KeepEarlierWorkCopy() {
     if (!HoldsEditsOfItsOwn(AreaFile, HostFileName("FAREAS.DAT"))) return;
     switch (KeepCopyAs(AreaFile, kEarlierWorkCopyName)) {
-        case 0: return;
+        case KeptCopy::Kept: return;
         // The work copy is not overwritten: its edits are nowhere else.
-        case 4: HaltOnFile(Fatal::UpdateError, kEarlierWorkCopyName, errno);
-        default: HaltOnFile(Fatal::WorkCopy, kEarlierWorkCopyName, errno);
+        case KeptCopy::DiskFull: HaltOnFile(Fatal::UpdateError, kEarlierWorkCopyName, errno);
+        case KeptCopy::NotMade: HaltOnFile(Fatal::WorkCopy, kEarlierWorkCopyName, errno);
     }
 }
 
@@ -154,12 +156,12 @@ bool ResumeUnfinishedUpdate() {
 
 void CopyTheBoard() {
     KeepEarlierWorkCopy();
-    switch (CopyFileInto(HostFileName("FAREAS.DAT"), AreaFile)) {
-        case 2: {
+    switch (CopyFileInto(HostFileName("FAREAS.DAT"), AreaFile, ShowInLowerBox)) {
+        case CopyResult::SourceNotOpened: {
             const int error = errno;
             HaltOnFile(Fatal::AreaFile, HostFileName("FAREAS.DAT"), error);
         }
-        case 4: FatalError(Fatal::UpdateError); break;
+        case CopyResult::ShortWrite: FatalError(Fatal::UpdateError); break;
         default: break;
     }
 }
@@ -190,10 +192,19 @@ void StartUp() {
     taggedCount = 0;
 }
 
+// The write-back's progress in the update box: its lower progress box for
+// each file, and the index's text over the area file's when that begins.
+void ShowWriteBackProgress(const ProgressNote& note) {
+    if (note.stage == ProgressNote::Stage::Begin && note.part == ProgressNote::Part::Index) {
+        PutText("Updating index . . .       ", 13, 7, color::UpdateText);
+    }
+    ShowInLowerBox(note);
+}
+
 void WriteBack() {
     SaveWindow(5, 12, 4, 72);
-    DrawBox(5, 12, 75, 14, 0x5D, 0x58, true);
-    PutText("Updating area records . . .", 13, 7, 0x5F);
+    DrawBox(5, 12, 75, 14, color::UpdateFrame, color::UpdateEdge, true);
+    PutText("Updating area records . . .", 13, 7, color::UpdateText);
     const std::string dat = HostFileName("FAREAS.DAT");
     const std::string idx = HostFileName("FAREAS.IDX");
     // A file the sysop made read-only during the session is refused as at
@@ -203,7 +214,7 @@ void WriteBack() {
     if (!CanOpenForWriting(idx)) HaltOnFile(Fatal::Index, idx, errno);
     // The write-back reads the AreaFile the session has open and edited:
     // the name FAREAS.DAX may meanwhile stand for another file.
-    const WriteBackOutcome outcome = WriteBackBoard(writeBackPlan);
+    const WriteBackOutcome outcome = WriteBackBoard(writeBackPlan, ShowWriteBackProgress);
     switch (outcome.result) {
         case WriteBackResult::AreaFileNotWritten: HaltOnFile(Fatal::AreaFile, outcome.file, outcome.error);
         case WriteBackResult::IndexNotWritten: HaltOnFile(Fatal::Index, outcome.file, outcome.error);
@@ -224,7 +235,7 @@ int RunProgram() {
     if (Confirm(Question::WriteBack)) WriteBack();
     CloseAreaFile();
     SetCursorShape(1);
-    textAttr = 0x07;
+    textAttr = color::Console;
     ClearScreen();
     return 0;
 }

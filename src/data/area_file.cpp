@@ -18,11 +18,11 @@ int32_t AreaCount() { return static_cast<int32_t>(FileSizeBytes(AreaFile) / stat
 void SeekArea(int32_t n) { SeekBytes(AreaFile, static_cast<int64_t>(n) * static_cast<int64_t>(kAreaRecordSize)); }
 
 void ReadArea(AreaRecord& rec) {
-    if (ReadBytes(AreaFile, &rec, sizeof rec) != sizeof rec) IoFailure(100, AreaFile.name);
+    if (ReadBytes(AreaFile, &rec, sizeof rec) != sizeof rec) IoFailure(DosError::ShortRead, AreaFile.name);
 }
 
 void WriteArea(const AreaRecord& rec) {
-    if (WriteBytes(AreaFile, &rec, sizeof rec) != sizeof rec) IoFailure(101, AreaFile.name);
+    if (WriteBytes(AreaFile, &rec, sizeof rec) != sizeof rec) IoFailure(DosError::ShortWrite, AreaFile.name);
 }
 
 void TruncateAreaFile() { TruncateAtPosition(AreaFile); }
@@ -43,15 +43,15 @@ int64_t AreaOffset(int32_t n) { return static_cast<int64_t>(n) * static_cast<int
 
 void ReadAreasAt(int32_t n, AreaRecord* recs, int32_t count) {
     const size_t bytes = static_cast<size_t>(count) * kAreaRecordSize;
-    if (ReadBytesAt(AreaFile, recs, bytes, AreaOffset(n)) != bytes) IoFailure(100, AreaFile.name);
+    if (ReadBytesAt(AreaFile, recs, bytes, AreaOffset(n)) != bytes) IoFailure(DosError::ShortRead, AreaFile.name);
 }
 
 void WriteAreasAt(int32_t n, const AreaRecord* recs, int32_t count) {
     const size_t bytes = static_cast<size_t>(count) * kAreaRecordSize;
-    if (WriteBytesAt(AreaFile, recs, bytes, AreaOffset(n)) != bytes) IoFailure(101, AreaFile.name);
+    if (WriteBytesAt(AreaFile, recs, bytes, AreaOffset(n)) != bytes) IoFailure(DosError::ShortWrite, AreaFile.name);
 }
 
 void WriteAreaBytesAt(int64_t pos, const void* data, int64_t bytes) {
     const auto n = static_cast<size_t>(bytes);
-    if (WriteBytesAt(AreaFile, data, n, pos) != n) IoFailure(101, AreaFile.name);
+    if (WriteBytesAt(AreaFile, data, n, pos) != n) IoFailure(DosError::ShortWrite, AreaFile.name);
 }

@@ -5,7 +5,6 @@
 
 #include "data/area_blocks.h"
 #include "data/area_file.h"
-#include "ui/dialogs.h"
 
 std::vector<IndexRecord> IndexOfAreaFile() {
     const int32_t n = AreaCount();
@@ -24,11 +23,10 @@ std::vector<IndexRecord> IndexOfAreaFile() {
     return index;
 }
 
-void WriteIndexRecords(DataFile& indexFile, const std::vector<IndexRecord>& index, int32_t areas) {
+void WriteIndexRecords(DataFile& indexFile, const std::vector<IndexRecord>& index, int32_t areas,
+                       const ProgressReport& report) {
     WriteBytes(indexFile, index.data(), index.size() * sizeof(IndexRecord));
-    // The bar after every area, whether it was indexed or not, reaching 100 %
-    // with the last one; one area gives a total of 0, shown as finished.
-    ShowProgressSteps(0, areas, std::max(areas - 1, 0), kLowerBar);
+    Tell(report, {.stage = ProgressNote::Stage::Indexed, .part = ProgressNote::Part::Index, .count = areas});
 }
 
 void StartIndex(IndexRecord& rec) {

@@ -7,6 +7,7 @@
 
 #include "data/area_record.h"
 #include "data/host_records.h"
+#include "data/progress.h"
 #include "platform/files.h"
 
 // The records of FAREAS.IDX for the areas of the open AreaFile (the work
@@ -15,10 +16,10 @@
 std::vector<IndexRecord> IndexOfAreaFile();
 
 // Writes the index into indexFile from its start in one transfer, then
-// draws the lower bar as it moves area by area over `areas` areas (every
-// picture, in order). A write gone short (a full disk) is the commit's to
-// find (DataFile::shortWrite).
-void WriteIndexRecords(DataFile& indexFile, const std::vector<IndexRecord>& index, int32_t areas);
+// tells report that `areas` areas are indexed. A write gone short (a full
+// disk) is the commit's to find (DataFile::shortWrite).
+void WriteIndexRecords(DataFile& indexFile, const std::vector<IndexRecord>& index, int32_t areas,
+                       const ProgressReport& report = {});
 
 // The records of FAREAS.IDX, byte for byte as the write-back writes them.
 // One record is filled again and again, so that the bytes behind a short

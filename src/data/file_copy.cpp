@@ -8,97 +8,83 @@
 
 #include "platform/file_replace.h"
 #include "platform/files.h"
-#include "ui/dialogs.h"
-#include "ui/window_stack.h"
 
 namespace {
 
-// The bar moves in steps of 2048 bytes, one call per step, as it always
-// has; the bytes move in blocks of many steps, since a system call per
-// 2048 bytes costs more than the copying itself.
-constexpr size_t kStep = 2048;
-constexpr size_t kBlockSize = 128 * kStep;
+// Many of the bar's 2048-byte steps at a time: a system call per 2048 bytes
+// costs more than the copying itself.
+constexpr size_t kBlockSize = 256 * 1024;
 
-void ShowCopyProgress(int64_t position, int64_t size) {
-    ShowProgress(static_cast<int32_t>(position), static_cast<int32_t>(size), kLowerBar);
-}
+ProgressNote Note(ProgressNote::Stage stage) { return ProgressNote{.stage = stage}; }
 
 }  // namespace
 
-bool CopyBlocks(DataFile& from, DataFile& to) {
+bool CopyBlocks(DataFile& from, DataFile& to, const ProgressReport& report) {
     const int64_t size = FileSizeBytes(from);
     const std::unique_ptr<uint8_t[]> buffer(new uint8_t[kBlockSize]);
     int64_t position = CurrentPosition(from);
     for (;;) {
         const size_t n = ReadBytes(from, buffer.get(), kBlockSize);
         if (n == 0) {
-            // The step that found the end, then the finished bar.
-            ShowCopyProgress(position, size);
-            ShowCopyProgress(position, size);
+            Tell(report, {.stage = ProgressNote::Stage::Ended, .position = position, .total = size});
             return true;
         }
         const size_t w = WriteBytes(to, buffer.get(), n);
-        for (size_t step = 0; step < n; step += kStep) {
-            ShowCopyProgress(position + static_cast<int64_t>(step), size);
-            const size_t stepEnd = std::min(step + kStep, n);
-            if (w < stepEnd) {
-                ShowCopyProgress(position + static_cast<int64_t>(stepEnd), size);
-                return false;
-            }
-        }
+        Tell(report, {.stage = ProgressNote::Stage::Block,
+                      .position = position,
+                      .count = static_cast<int64_t>(n),
+                      .written = static_cast<int64_t>(w),
+                      .total = size});
+        if (w < n) return false;
         position += static_cast<int64_t>(n);
     }
 }
 
-int CopyFile(std::string_view source, std::string_view destination) {
-    OpenProgress(ProgressBox::Lower);
-    if (source == destination) {
-        RestoreWindow();
-        return 1;
-    }
+CopyResult CopyFile(std::string_view source, std::string_view destination, const ProgressReport& report) {
+    Tell(report, Note(ProgressNote::Stage::Begin));
+    const auto done = [&report](CopyResult result) {
+        const int error = errno;  // for the report of a file not opened or created
+        Tell(report, Note(ProgressNote::Stage::Done));
+        errno = error;
+        return result;
+    };
+    if (source == destination) return done(CopyResult::SameName);
     DataFile from;
-    if (!OpenExisting(from, source)) {
-        RestoreWindow();
-        return 2;
-    }
+    if (!OpenExisting(from, source)) return done(CopyResult::SourceNotOpened);
     // The destination is written beside the old file and put in its place
     // only when complete, so a full disk or a crash never leaves the board
     // with half a file: the old one stays until the new one is whole.
     DataFile to;
     if (!CreateReplacement(to, destination)) {
         CloseFile(from);
-        RestoreWindow();
-        return 3;
+        return done(CopyResult::DestinationNotCreated);
     }
-    const bool whole = CopyBlocks(from, to);
+    const bool whole = CopyBlocks(from, to, report);
     CloseFile(from);
-    int result = whole ? 0 : 4;
-    if (result == 0) {
-        if (!CommitReplacement(to)) result = 4;
-    } else {
+    if (!whole) {
         DiscardReplacement(to);
+        return done(CopyResult::ShortWrite);
     }
-    RestoreWindow();
-    return result;
+    return done(CommitReplacement(to) ? CopyResult::Copied : CopyResult::ShortWrite);
 }
 
-int CopyFileInto(std::string_view source, DataFile& destination) {
-    OpenProgress(ProgressBox::Lower);
+CopyResult CopyFileInto(std::string_view source, DataFile& destination, const ProgressReport& report) {
+    Tell(report, Note(ProgressNote::Stage::Begin));
     DataFile from;
     if (!OpenExisting(from, source)) {
         const int error = errno;
-        RestoreWindow();
+        Tell(report, Note(ProgressNote::Stage::Done));
         errno = error;
-        return 2;
+        return CopyResult::SourceNotOpened;
     }
     // Cut first: on a nearly full disk the old contents' blocks are the
     // room the new ones need.
     SeekBytes(destination, 0);
     TruncateAtPosition(destination);
-    const bool whole = CopyBlocks(from, destination);
+    const bool whole = CopyBlocks(from, destination, report);
     CloseFile(from);
-    RestoreWindow();
-    return whole ? 0 : 4;
+    Tell(report, Note(ProgressNote::Stage::Done));
+    return whole ? CopyResult::Copied : CopyResult::ShortWrite;
 }
 
 bool BeginsWith(DataFile& whole, DataFile& part) {

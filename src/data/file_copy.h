@@ -1,28 +1,37 @@
-// Byte-exact copy of one board file to another, its progress shown in
-// 2048-byte steps in the lower progress box.
+// Byte-exact copy of one board file to another, in blocks, its progress
+// told to the caller (see progress.h) in the steps the design's bar takes.
 #pragma once
 
 #include <string_view>
 
+#include "data/progress.h"
 #include "platform/files.h"
 
-// 0 copied; 1 same name, nothing done; 2 source not opened; 3 destination
-// not created; 4 a block was written short (full disk).
-int CopyFile(std::string_view source, std::string_view destination);
+enum class CopyResult {
+    Copied = 0,                 // every byte read was written
+    SameName = 1,               // source and destination are the same text: nothing done
+    SourceNotOpened = 2,        // errno telling why
+    DestinationNotCreated = 3,  // errno telling why
+    ShortWrite = 4,             // a block was written short (a full disk)
+};
 
-// The copy loop from from's current position to to's, in blocks, the bar
-// in the lower progress box going through every 2048-byte step of a block
-// once it is written: true when every byte read was written. After a short
-// write the bar stops at the end of the step in which the disk filled,
-// where a copy step by step would have stopped.
-bool CopyBlocks(DataFile& from, DataFile& to);
+// Copies source over destination, written beside it and put in its place
+// only when whole. A Begin note first and a Done note last, whatever the
+// outcome, as the design's box opens and closes around every copy.
+CopyResult CopyFile(std::string_view source, std::string_view destination, const ProgressReport& report = {});
+
+// The copy loop from from's current position to to's, in blocks of 256 KB
+// (a multiple of the bar's 2048-byte steps): a Block note after each write
+// and an Ended note when the source has no more. True when every byte read
+// was written.
+bool CopyBlocks(DataFile& from, DataFile& to, const ProgressReport& report = {});
 
 // The start-up copy: the board file source into the open work copy, which
 // keeps its place (and the session's lock on it) instead of being replaced
 // under its name: the file is cut to nothing and written from its start,
-// with the same progress as CopyFile. 0 copied; 2 source not opened (errno
-// telling why), the destination untouched; 4 a block was written short.
-int CopyFileInto(std::string_view source, DataFile& destination);
+// with the same notes as CopyFile. Copied, SourceNotOpened (errno telling
+// why; the destination untouched) or ShortWrite.
+CopyResult CopyFileInto(std::string_view source, DataFile& destination, const ProgressReport& report = {});
 
 // Whether all of part's bytes are the first bytes of whole (the two files
 // are the same when their sizes agree too). Positions are not kept.

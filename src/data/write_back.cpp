@@ -11,9 +11,6 @@
 #include "platform/backend.h"
 #include "platform/file_backup.h"
 #include "platform/file_replace.h"
-#include "ui/dialogs.h"
-#include "ui/screen_primitives.h"
-#include "ui/window_stack.h"
 
 namespace {
 
@@ -32,7 +29,7 @@ WriteBackOutcome NotStarted(WriteBackResult otherwise, const std::string& file, 
 
 // A step that changes nothing went wrong in a way nobody plans for.
 [[noreturn]] void StepFailed(const std::string& file, int error) {
-    if (IsFullDiskError(error)) IoFailure(101, file);
+    if (IsFullDiskError(error)) IoFailure(DosError::ShortWrite, file);
     IoFailure(error, file);
 }
 
@@ -47,11 +44,11 @@ std::string KeepOldAreaFile(const WriteBackPlan& plan, const std::string& dat) {
     if (RewriteAsCopyOf(besideIt, dat)) return LinuxPathOf(besideIt);
     DataFile old;
     if (!OpenForReading(old, dat)) return {};
-    const int kept = KeepCopyAs(old, "FAREAS.BAK");
+    const KeptCopy kept = KeepCopyAs(old, "FAREAS.BAK");
     const int error = errno;
     CloseFile(old);
-    errno = kept == 4 ? ENOSPC : error;
-    return kept == 0 ? LinuxPathOf("FAREAS.BAK") : std::string();
+    errno = error;
+    return kept == KeptCopy::Kept ? LinuxPathOf("FAREAS.BAK") : std::string();
 }
 
 // The note of an unfinished update in place, on disk before the first
@@ -90,7 +87,7 @@ WriteBackOutcome PrepareRewriteInPlace(const WriteBackPlan& plan, const std::str
 
 }  // namespace
 
-WriteBackOutcome WriteBackBoard(const WriteBackPlan& plan) {
+WriteBackOutcome WriteBackBoard(const WriteBackPlan& plan, const ProgressReport& report) {
     const std::string dat = HostFileName("FAREAS.DAT");
     const std::string idx = HostFileName("FAREAS.IDX");
     const WriteWay datWay = WayNow(dat, plan.areaFileWay);
@@ -102,36 +99,35 @@ WriteBackOutcome WriteBackBoard(const WriteBackPlan& plan) {
 
     // FAREAS.DAT's new contents: beside it, complete and synced; or, in
     // place, behind a kept copy of the old ones.
-    OpenProgress(ProgressBox::Lower);
+    const auto copyDone = [&report](const WriteBackOutcome& outcome) {
+        const int error = errno;
+        Tell(report, {.stage = ProgressNote::Stage::Done});
+        errno = error;
+        return outcome;
+    };
+    Tell(report, {.stage = ProgressNote::Stage::Begin});
     DataFile newDat;
     if (!StartRewrite(newDat, dat, datWay, FileSizeBytes(AreaFile))) {
-        const int error = errno;
-        RestoreWindow();
-        return NotStarted(WriteBackResult::AreaFileNotWritten, dat, error);
+        return copyDone(NotStarted(WriteBackResult::AreaFileNotWritten, dat, errno));
     }
     if (datWay == WriteWay::InPlace) {
         const WriteBackOutcome prepared = PrepareRewriteInPlace(plan, dat, idx);
         if (prepared.result != WriteBackResult::Done) {
             DiscardReplacement(newDat);
-            RestoreWindow();
-            return prepared;
+            return copyDone(prepared);
         }
     }
     SeekBytes(AreaFile, 0);
-    CopyBlocks(AreaFile, newDat);
+    CopyBlocks(AreaFile, newDat, report);
     // A short write is seen here too, with the room that was missing.
-    if (!FinishReplacement(newDat)) {
-        RestoreWindow();
-        return Failed(WriteBackResult::FullDisk, dat, errno);
-    }
+    if (!FinishReplacement(newDat)) return copyDone(Failed(WriteBackResult::FullDisk, dat, errno));
     if (datWay == WriteWay::InPlace) NoteUnfinishedWrite("");  // FAREAS.DAT is whole again
-    RestoreWindow();
+    copyDone({});
 
     // FAREAS.IDX's new contents, beside it where a new file can go; a
     // rewrite in place is opened (and its room reserved) now and written
     // once FAREAS.DAT is in place.
-    PutText("Updating index . . .       ", 13, 7, 0x5F);
-    OpenProgress(ProgressBox::Lower);
+    Tell(report, {.stage = ProgressNote::Stage::Begin, .part = ProgressNote::Part::Index});
     DataFile newIdx;
     if (!StartRewrite(newIdx, idx, idxWay, indexSize, true)) {
         const int error = errno;
@@ -139,7 +135,7 @@ WriteBackOutcome WriteBackBoard(const WriteBackPlan& plan) {
         return NotStarted(WriteBackResult::IndexNotWritten, idx, error);
     }
     if (idxWay == WriteWay::Replace) {
-        WriteIndexRecords(newIdx, index, areas);
+        WriteIndexRecords(newIdx, index, areas, report);
         if (!FinishReplacement(newIdx)) {
             DiscardReplacement(newDat);
             return Failed(WriteBackResult::FullDisk, idx, errno);
@@ -167,7 +163,7 @@ WriteBackOutcome WriteBackBoard(const WriteBackPlan& plan) {
         if (!EmptyFile(idx)) StepFailed(idx, errno);
         if (!InstallReplacement(newDat)) return Failed(WriteBackResult::FullDisk, dat, errno);
     }
-    if (idxWay == WriteWay::InPlace) WriteIndexRecords(newIdx, index, areas);
+    if (idxWay == WriteWay::InPlace) WriteIndexRecords(newIdx, index, areas, report);
     const bool indexInPlace = idxWay == WriteWay::Replace ? InstallReplacement(newIdx) : FinishReplacement(newIdx);
     if (!indexInPlace) return Failed(WriteBackResult::FullDisk, idx, errno);
     NoteUnfinishedWrite("");

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/progress.h"
 #include "platform/file_replace.h"
 #include "platform/files.h"
 
@@ -47,12 +48,13 @@ struct WriteBackOutcome {
     int error = 0;
 };
 
-// Writes the AreaFile back over FAREAS.DAT and FAREAS.IDX. Expects the
-// update box the newest window; on its return (whatever the result) the
-// lower progress box of the index stays open above it, as the caller closes
-// both. Every other failure ends the program as an unexpected I/O failure,
-// naming the file.
-WriteBackOutcome WriteBackBoard(const WriteBackPlan& plan);
+// Writes the AreaFile back over FAREAS.DAT and FAREAS.IDX, telling report
+// how far it got: FAREAS.DAT's copy begins, goes block by block and is done
+// (also when it fails); the index begins and is written (and is never done:
+// whatever the caller shows for it stays until the caller closes it). Every
+// failure but the outcomes here ends the program as an unexpected I/O
+// failure, naming the file.
+WriteBackOutcome WriteBackBoard(const WriteBackPlan& plan, const ProgressReport& report = {});
 
 // The note in the work directory while a rewrite in place is unfinished.
 inline constexpr std::string_view kUnfinishedNoteName = "FAREAS.DAX.unfinished";

@@ -8,6 +8,7 @@
 #include "data/session_state.h"
 #include "data/short_string.h"
 #include "editors/text_slot.h"
+#include "ui/colors.h"
 #include "ui/dialogs.h"
 #include "ui/field_editor.h"
 #include "ui/pick_menu.h"
@@ -38,8 +39,8 @@ MenuRec ArchiverMenu(const std::vector<std::string>& items, int menuCol) {
         menu.itemCols[n] = static_cast<uint8_t>(menuCol);
     }
     menu.itemCount = static_cast<uint8_t>(items.size());
-    menu.highlightAttr = 0x3B;
-    menu.normalAttr = 0x4F;
+    menu.highlightAttr = color::PickListHighlight;
+    menu.normalAttr = color::PickListItem;
     menu.hotKeysOn = false;
     menu.hotKeySelects = false;
     return menu;
@@ -66,7 +67,8 @@ void PickArchiveType(int menuCol) {
     const int count = static_cast<int>(items.size());
     const MenuRec menu = ArchiverMenu(items, menuCol);
     SaveWindow(menuCol, kListTop, count + 3, SavedWidth(items));
-    DrawBox(menuCol, kListTop, menuCol + kBoxWidth - 1, kListTop + count + 1, 0x4C, 0x48, true);
+    DrawBox(menuCol, kListTop, menuCol + kBoxWidth - 1, kListTop + count + 1, color::PickListFrame,
+            color::PickListEdge, true);
     uint8_t selection = 1;
     PickMenu(menu, selection, true);
     if (selection != 0) Assign(editRecord.archiveType, menu.items[selection].substr(1, 3));
@@ -75,9 +77,9 @@ void PickArchiveType(int menuCol) {
 
 void ArchiveTypeSlot(int fieldCol, int menuCol) {
     SaveWindow(40, 10, 4, 37);
-    DrawBox(40, 10, 76, 12, 0x3B, 0x38, true);
-    PutText("Press F1 for archive pick up menu", 11, 42, 0x3F);
-    EditTextSlot(editRecord.archiveType, {.col = fieldCol, .row = kFieldRow, .charClass = 2});
+    DrawBox(40, 10, 76, 12, color::HintFrame, color::HintEdge, true);
+    PutText("Press F1 for archive pick up menu", 11, 42, color::HintText);
+    EditTextSlot(editRecord.archiveType, {.col = fieldCol, .row = kFieldRow, .charClass = CharClass::FileName});
     if (EditExit == exits::F1) PickArchiveType(menuCol);
     RestoreWindow();
 }

@@ -7,6 +7,7 @@
 #include "data/session_state.h"
 #include "data/tag_set.h"
 #include "editors/slot_engine.h"
+#include "ui/colors.h"
 #include "ui/dialogs.h"
 #include "ui/field_editor.h"
 #include "ui/window_stack.h"
@@ -16,11 +17,11 @@ uint16_t globalMask = 0;
 namespace {
 
 constexpr HelpText kHelp[] = {
-    {20, 10, 0x1F, "UP, DOWN"}, {20, 20, 0x17, "Move cursor"},
-    {21, 10, 0x1F, "ENTER"},    {21, 20, 0x17, "Change/Accept changes"},
-    {22, 10, 0x1F, "TAB"},      {22, 20, 0x17, "Toggle tag for Global Change"},
-    {20, 42, 0x1F, "F10"},      {20, 47, 0x17, "Process changes"},
-    {21, 42, 0x1F, "ESC"},      {21, 47, 0x17, "Abort changes"},
+    {20, 10, color::HelpKey, "UP, DOWN"}, {20, 20, color::HelpAction, "Move cursor"},
+    {21, 10, color::HelpKey, "ENTER"},    {21, 20, color::HelpAction, "Change/Accept changes"},
+    {22, 10, color::HelpKey, "TAB"},      {22, 20, color::HelpAction, "Toggle tag for Global Change"},
+    {20, 42, color::HelpKey, "F10"},      {20, 47, color::HelpAction, "Process changes"},
+    {21, 42, color::HelpKey, "ESC"},      {21, 47, color::HelpAction, "Abort changes"},
 };
 
 // File names are never changed globally: there is no slot for them. The
@@ -29,21 +30,21 @@ constexpr Slot kSlots[] = {
     {.kind = SlotKind::Description, .row = 5, .col = 29, .label = "[ ] Description  :", .labelCol = 10,
      .markBit = mask::Description},
     {.kind = SlotKind::Text, .field = TextField::ListHeader, .row = 7, .col = 29, .label = "[ ] List header  :",
-     .labelCol = 10, .charClass = 2, .upperCase = true, .markBit = mask::ListHeader},
+     .labelCol = 10, .charClass = CharClass::FileName, .upperCase = true, .markBit = mask::ListHeader},
     {.kind = SlotKind::Path, .field = TextField::FbPath, .row = 8, .col = 29, .label = "[ ] *.FB? path   :",
      .labelCol = 10, .markBit = mask::FbPath},
     {.kind = SlotKind::Path, .field = TextField::FilesPath, .row = 9, .col = 29, .label = "[ ] Files path   :",
      .labelCol = 10, .markBit = mask::FilesPath},
     {.kind = SlotKind::Text, .field = TextField::ListAcs, .row = 10, .col = 29, .label = "[ ] List ACS     :",
-     .labelCol = 10, .charClass = 1, .markBit = mask::ListAcs},
+     .labelCol = 10, .charClass = CharClass::AnyText, .markBit = mask::ListAcs},
     {.kind = SlotKind::Text, .field = TextField::NamesAcs, .row = 11, .col = 29, .label = "[ ] Names ACS    :",
-     .labelCol = 10, .charClass = 1, .markBit = mask::NamesAcs},
+     .labelCol = 10, .charClass = CharClass::AnyText, .markBit = mask::NamesAcs},
     {.kind = SlotKind::Text, .field = TextField::UploadAcs, .row = 12, .col = 29, .label = "[ ] Upload ACS   :",
-     .labelCol = 10, .charClass = 1, .markBit = mask::UploadAcs},
+     .labelCol = 10, .charClass = CharClass::AnyText, .markBit = mask::UploadAcs},
     {.kind = SlotKind::Text, .field = TextField::DownloadAcs, .row = 13, .col = 29, .label = "[ ] Download ACS :",
-     .labelCol = 10, .charClass = 1, .markBit = mask::DownloadAcs},
+     .labelCol = 10, .charClass = CharClass::AnyText, .markBit = mask::DownloadAcs},
     {.kind = SlotKind::Text, .field = TextField::SysopAcs, .row = 14, .col = 29, .label = "[ ] SysOp ACS    :",
-     .labelCol = 10, .charClass = 1, .markBit = mask::SysopAcs},
+     .labelCol = 10, .charClass = CharClass::AnyText, .markBit = mask::SysopAcs},
     {.kind = SlotKind::ScanType, .row = 15, .col = 29, .label = "[ ] Scan type    :", .labelCol = 10,
      .markBit = mask::ScanType},
     {.kind = SlotKind::ArchiveType, .row = 15, .col = 61, .label = "[ ] Archive type :", .labelCol = 42,

@@ -109,7 +109,8 @@ void EditPathField(ShortString<40>& field, int row) {
     const ShortString<40> entered = field;
     for (;;) {
         std::string text;
-        EditField(text, Text(field), {.col = 27, .row = row, .maxLength = 40, .charClass = 4, .upperCase = true});
+        EditField(text, Text(field),
+                  {.col = 27, .row = row, .maxLength = 40, .charClass = CharClass::Path, .upperCase = true});
         if (EditExit == exits::Esc) {
             // Esc leaves with what the slot held when it was entered, untested:
             // a path given up on must not keep the sysop in the field.

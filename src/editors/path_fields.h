@@ -19,9 +19,9 @@ bool AskCreateDir();
 // the way"), when a level cannot be made; the levels made before stay.
 bool MakePath(const std::string& path, std::string& reason);
 // The path loop of the area record editor for a 40-character path field at
-// column 27 of `row` (fbPath row 8, filesPath row 9): EditField(class 4,
-// maxLen 40, col 27, row, 0x17, 0x3B, 177, false, upperCase true),
-// normalise, DirExists, else AskCreateDir and MakePath, repeat until done.
+// column 27 of `row` (fbPath row 8, filesPath row 9): EditField (a Path
+// field of 40 cells from column 27, upper case, in the look every field
+// has), normalise, DirExists, else AskCreateDir and MakePath, repeat until done.
 // A directory that cannot be made is reported in a message box and the
 // field is edited again, as after No. Esc gives the field back its value
 // from the slot's entry and leaves at once, untested. EditExit keeps the

@@ -8,19 +8,13 @@
 #include "editors/path_fields.h"
 #include "editors/text_slot.h"
 #include "platform/keyboard.h"
+#include "ui/colors.h"
 #include "ui/field_editor.h"
 #include "ui/screen_primitives.h"
 #include "ui/window_stack.h"
 
 namespace {
 
-constexpr uint8_t kLabelAttr = 0x1F;
-constexpr uint8_t kValueAttr = 0x1B;
-constexpr uint8_t kFocusAttr = 0x3B;      // the toggle slots' highlight, as a field's initial text
-constexpr uint8_t kMarkAttr = 0x1A;
-constexpr uint8_t kShutLabelAttr = 0x17;  // the CD label while the CD-ROM bit is clear: its label,
-constexpr uint8_t kShutAttr = 0x13;       // its stand-in texts
-constexpr uint8_t kShutMarkAttr = 0x12;   // and its mark
 constexpr int kPreviewWidth = 40;
 
 bool CdLabelOpen(const AreaRecord& r) { return (r.areaFlags & CdRom) != 0; }
@@ -37,7 +31,7 @@ std::string Padded(const std::string& text, size_t width) {
 
 template <size_t N>
 void PutValue(const ShortString<N>& s, int row, int col) {
-    PutText(Padded(Text(s), N), row, col, kValueAttr);
+    PutText(Padded(Text(s), N), row, col, color::Value);
 }
 
 const char* ScanTypeText(uint8_t scanType) {
@@ -64,10 +58,10 @@ int FlagMarkCol(const Slot& s) { return s.col + 9; }
 void DrawLabel(const SlotPanel& p, const Slot& s, const AreaRecord& r) {
     if (s.label == nullptr) return;
     const bool shut = s.kind == SlotKind::CdLabel && !CdLabelOpen(r);
-    PutText(s.label, s.row, s.labelCol, shut ? kShutLabelAttr : kLabelAttr);
+    PutText(s.label, s.row, s.labelCol, shut ? color::ShutLabel : color::Label);
     // The mark goes into the brackets that start the label.
     if (p.marks != nullptr)
-        PutText(Mark((*p.marks & s.markBit) != 0), s.row, s.labelCol + 1, shut ? kShutMarkAttr : kMarkAttr);
+        PutText(Mark((*p.marks & s.markBit) != 0), s.row, s.labelCol + 1, shut ? color::ShutMark : color::Mark);
 }
 
 void DrawValue(const SlotPanel& p, const Slot& s, const AreaRecord& r) {
@@ -81,19 +75,19 @@ void DrawValue(const SlotPanel& p, const Slot& s, const AreaRecord& r) {
             // complete a code cut short at the end.
             const std::string d = Text(r.description);
             GotoXY(s.col, s.row + 1);
-            WriteColored("`07" + d, static_cast<size_t>(kPreviewWidth) - d.size());
+            WriteColored(ColorCodeText(color::PlainDescription) + d, static_cast<size_t>(kPreviewWidth) - d.size());
             break;
         }
         case SlotKind::ArchiveType: PutValue(r.archiveType, s.row, s.col); break;
         case SlotKind::ScanType:
-            if (const char* text = ScanTypeText(r.scanType)) PutText(text, s.row, s.col, kValueAttr);
+            if (const char* text = ScanTypeText(r.scanType)) PutText(text, s.row, s.col, color::Value);
             break;
-        case SlotKind::Flag: PutText(Mark((r.areaFlags & s.bit) != 0), s.row, FlagMarkCol(s), kValueAttr); break;
-        case SlotKind::CdRom: PutText(CdLabelOpen(r) ? "YES" : "NO ", s.row, s.col, kValueAttr); break;
+        case SlotKind::Flag: PutText(Mark((r.areaFlags & s.bit) != 0), s.row, FlagMarkCol(s), color::Value); break;
+        case SlotKind::CdRom: PutText(CdLabelOpen(r) ? "YES" : "NO ", s.row, s.col, color::Value); break;
         case SlotKind::CdLabel:
             // The label is kept while the bit is clear, and comes back with it.
-            if (!CdLabelOpen(r)) PutText(p.cdDisabled, s.row, s.col, kShutAttr);
-            else if (IsEmpty(r.cdLabel)) PutText("<none>     ", s.row, s.col, kShutAttr);
+            if (!CdLabelOpen(r)) PutText(p.cdDisabled, s.row, s.col, color::ShutValue);
+            else if (IsEmpty(r.cdLabel)) PutText("<none>     ", s.row, s.col, color::ShutValue);
             else PutValue(r.cdLabel, s.row, s.col);
             break;
     }
@@ -125,7 +119,7 @@ uint8_t StayingExit(uint8_t k) {
 }
 
 void ScanTypeSlot(uint8_t& scanType, const Slot& s) {
-    if (const char* text = ScanTypeText(scanType)) PutText(text, s.row, s.col, kFocusAttr);
+    if (const char* text = ScanTypeText(scanType)) PutText(text, s.row, s.col, color::Focus);
     const uint8_t k = ReadToggleKey();
     if (Flips(k)) scanType = scanType >= 2 ? 0 : static_cast<uint8_t>(scanType + 1);
     EditExit = StayingExit(k);
@@ -134,10 +128,10 @@ void ScanTypeSlot(uint8_t& scanType, const Slot& s) {
 // Enter and Space flip the bit as long as they come; any key but Esc, F10
 // and Up then moves on, Tab too unless it marks the slot.
 void FlagSlot(uint8_t& flags, const Slot& s, bool tabMarks) {
-    PutText(FlagName(s.bit), s.row, s.col, kFocusAttr);
+    PutText(FlagName(s.bit), s.row, s.col, color::Focus);
     uint8_t k;
     do {
-        PutText(Mark((flags & s.bit) != 0), s.row, FlagMarkCol(s), kValueAttr);
+        PutText(Mark((flags & s.bit) != 0), s.row, FlagMarkCol(s), color::Value);
         k = ReadToggleKey();
         if (Flips(k)) flags ^= s.bit;
     } while (Flips(k));
@@ -151,7 +145,7 @@ void FlagSlot(uint8_t& flags, const Slot& s, bool tabMarks) {
 }
 
 void CdRomSlot(uint8_t& flags, const Slot& s) {
-    PutText((flags & CdRom) ? "YES" : "NO ", s.row, s.col, kFocusAttr);
+    PutText((flags & CdRom) ? "YES" : "NO ", s.row, s.col, color::Focus);
     const uint8_t k = ReadToggleKey();
     if (Flips(k)) flags ^= CdRom;
     EditExit = StayingExit(k);
@@ -167,7 +161,7 @@ void PathSlot(ShortString<N>& field, const Slot& s, bool tested) {
             return;
         }
     }
-    EditTextSlot(field, {.col = s.col, .row = s.row, .charClass = 4, .upperCase = true});
+    EditTextSlot(field, {.col = s.col, .row = s.row, .charClass = CharClass::Path, .upperCase = true});
     const std::string normal = NormalizePath(Text(field), true);
     if (normal != Text(field)) Assign(field, normal);
 }
@@ -181,7 +175,8 @@ void RunSlot(const SlotPanel& p, const Slot& s) {
             break;
         }
         case SlotKind::Description:
-            EditColorTextSlot(r.description, {.col = s.col, .row = s.row, .charClass = 1}, s.col, s.row + 1);
+            EditColorTextSlot(r.description, {.col = s.col, .row = s.row, .charClass = CharClass::AnyText}, s.col,
+                              s.row + 1);
             break;
         case SlotKind::Path: WithTextField(r, s.field, [&](auto& f) { PathSlot(f, s, p.testPaths); }); break;
         // The list's items begin with a blank: its box stands one column
@@ -190,7 +185,9 @@ void RunSlot(const SlotPanel& p, const Slot& s) {
         case SlotKind::ScanType: ScanTypeSlot(r.scanType, s); break;
         case SlotKind::Flag: FlagSlot(r.areaFlags, s, p.marks != nullptr); break;
         case SlotKind::CdRom: CdRomSlot(r.areaFlags, s); break;
-        case SlotKind::CdLabel: EditTextSlot(r.cdLabel, {.col = s.col, .row = s.row, .charClass = 2}); break;
+        case SlotKind::CdLabel:
+            EditTextSlot(r.cdLabel, {.col = s.col, .row = s.row, .charClass = CharClass::FileName});
+            break;
     }
 }
 
@@ -212,8 +209,8 @@ void DrawSlotPanel(const SlotPanel& panel) {
 void RunSlotEditor(const SlotPanel& panel) {
     // Rows 4..25: both boxes and their shadows.
     SaveWindow(panel.left, 4, 22, panel.right - panel.left + 1);
-    DrawBox(panel.left, 4, panel.right, 18, 0x19, 0x18, true);
-    DrawBox(panel.left, 19, panel.right, panel.helpBottom, 0x19, 0x18, true);
+    DrawBox(panel.left, 4, panel.right, 18, color::PanelFrame, color::PanelEdge, true);
+    DrawBox(panel.left, 19, panel.right, panel.helpBottom, color::PanelFrame, color::PanelEdge, true);
     for (const HelpText& h : panel.help) PutText(h.text, h.row, h.col, h.attr);
     int slot = 1;
     do {

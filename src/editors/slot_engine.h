@@ -9,6 +9,7 @@
 #include <span>
 
 #include "data/area_record.h"
+#include "ui/field_editor.h"
 
 // How a slot edits its field and how the panel shows it. The kinds that
 // name no TextField edit the one field they are named after.
@@ -56,15 +57,15 @@ void WithTextField(Record& r, TextField f, Fn&& fn) {
 // One row of an editor's table.
 struct Slot {
     SlotKind kind;
-    TextField field = TextField::FileName;  // Text and Path slots
+    TextField field = TextField::FileName;       // Text and Path slots
     int row = 0;
-    int col = 0;                  // the value's first cell; for a flag, its name's
-    const char* label = nullptr;  // in 0x1F; null when an earlier slot's label covers this one
-    int labelCol = 0;             // the label's first cell on the same row
-    int charClass = 0;            // Text slots; the other kinds have their field's own
-    bool upperCase = false;       // Text slots
-    uint8_t bit = 0;              // Flag slots: NoRatio, Visible or GifSpec
-    uint16_t markBit = 0;         // the editor's mark that Tab flips in this slot (see SlotPanel::marks)
+    int col = 0;                                 // the value's first cell; for a flag, its name's
+    const char* label = nullptr;                 // in color::Label; null when an earlier slot's label covers this one
+    int labelCol = 0;                            // the label's first cell on the same row
+    CharClass charClass = CharClass::Printable;  // Text slots; the other kinds have their field's own
+    bool upperCase = false;                      // Text slots
+    uint8_t bit = 0;                             // Flag slots: NoRatio, Visible or GifSpec
+    uint16_t markBit = 0;                        // the editor's mark that Tab flips in this slot (see SlotPanel::marks)
 };
 
 // A line of the key help box.

@@ -40,10 +40,22 @@ std::string unfinishedWriteNote;
 
 void SnapshotFrame() { frames.emplace_back(screenMemory, screenMemory + kScreenBytes); }
 
-std::string IoErrorText(int code) {
-    if (code == 100) return "disk read error";
-    if (code == 101) return "disk write error";
-    return std::strerror(code);
+const char* DosErrorText(DosError error) {
+    switch (error) {
+        case DosError::ShortRead: return "disk read error";
+        case DosError::ShortWrite: return "disk write error";
+    }
+    return "";
+}
+
+[[noreturn]] void ReportIoFailure(int code, const char* text, const std::string& fileName) {
+    // The terminal comes back first so that the report lands on the normal
+    // screen and stays readable after the program has gone.
+    StopTerminalBackend();
+    lastIoReport =
+        "daxor: run-time error " + std::to_string(code) + " (" + text + ") on " + Cp437TextToUtf8(fileName);
+    if (active != Backend::Headless) std::fprintf(stderr, "%s\n", lastIoReport.c_str());
+    ExitProgram(code);
 }
 
 }  // namespace
@@ -158,14 +170,10 @@ void ExitProgram(int code) {
     std::exit(code);
 }
 
-void IoFailure(int code, const std::string& fileName) {
-    // The terminal comes back first so that the report lands on the normal
-    // screen and stays readable after the program has gone.
-    StopTerminalBackend();
-    lastIoReport =
-        "daxor: run-time error " + std::to_string(code) + " (" + IoErrorText(code) + ") on " + Cp437TextToUtf8(fileName);
-    if (active != Backend::Headless) std::fprintf(stderr, "%s\n", lastIoReport.c_str());
-    ExitProgram(code);
+void IoFailure(int error, const std::string& fileName) { ReportIoFailure(error, std::strerror(error), fileName); }
+
+void IoFailure(DosError error, const std::string& fileName) {
+    ReportIoFailure(static_cast<int>(error), DosErrorText(error), fileName);
 }
 
 std::string GridAsText(const uint8_t* grid, bool withAttributes) {

@@ -27,9 +27,19 @@ void PresentScreenIfDue();
 // throws ProgramExit instead so that a test sees the code.
 [[noreturn]] void ExitProgram(int code);
 
+// The two run-time errors of DOS that are no system error: a read or a
+// write that moved fewer bytes than asked for (a record cut short, a full
+// disk). Each is its own exit code.
+enum class DosError {
+    ShortRead = 100,   // "disk read error"
+    ShortWrite = 101,  // "disk write error"
+};
+
 // An unexpected input/output failure: terminal restored, a one-line report
-// naming the error and the file on standard error, then the exit code.
-[[noreturn]] void IoFailure(int code, const std::string& fileName);
+// naming the error and the file on standard error, then the error's number
+// as the exit code. error is an errno value.
+[[noreturn]] void IoFailure(int error, const std::string& fileName);
+[[noreturn]] void IoFailure(DosError error, const std::string& fileName);
 
 // ---- headless back end ----
 

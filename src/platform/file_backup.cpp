@@ -137,7 +137,7 @@ bool CopyOver(int fromFd, DataFile& to) {
     return end >= 0 && ftruncate(to.fd, end) == 0 && SyncFile(to.fd, to.targetPath) == 0;
 }
 
-int FullDiskOr(int error, int otherwise) { return IsFullDisk(error) ? 4 : otherwise; }
+KeptCopy FullDiskOr(int error) { return IsFullDisk(error) ? KeptCopy::DiskFull : KeptCopy::NotMade; }
 
 }  // namespace
 
@@ -192,11 +192,11 @@ bool RewriteAsCopyOf(std::string_view backupPath, std::string_view boardPath) {
     return error == 0;
 }
 
-int KeepCopyAs(DataFile& source, std::string_view boardPath) {
+KeptCopy KeepCopyAs(DataFile& source, std::string_view boardPath) {
     const std::optional<std::string> target = MapBoardPath(boardPath);
     if (!target) {
         errno = ENOENT;
-        return 3;
+        return KeptCopy::NotMade;
     }
     struct stat st;
     if (fstat(source.fd, &st) != 0) IoFailure(errno, source.name);
@@ -204,7 +204,7 @@ int KeepCopyAs(DataFile& source, std::string_view boardPath) {
     copy.name = std::string(boardPath);
     std::string tempPath;
     copy.fd = CreateTemporaryBeside(*target, 0600, tempPath);
-    if (copy.fd < 0) return 3;
+    if (copy.fd < 0) return KeptCopy::NotMade;
     std::vector<char> block(1 << 16);
     for (off_t offset = 0;;) {
         const ssize_t got = pread(source.fd, block.data(), block.size(), offset);
@@ -214,25 +214,25 @@ int KeepCopyAs(DataFile& source, std::string_view boardPath) {
         if (WriteBytes(copy, block.data(), static_cast<size_t>(got)) != static_cast<size_t>(got)) break;
         offset += got;
     }
-    int result = copy.shortWrite ? 4 : 0;
+    KeptCopy result = copy.shortWrite ? KeptCopy::DiskFull : KeptCopy::Kept;
     int error = copy.shortWrite ? ENOSPC : 0;
-    if (result == 0 && (fchmod(copy.fd, st.st_mode & 0777) != 0 || fsync(copy.fd) != 0)) {
+    if (result == KeptCopy::Kept && (fchmod(copy.fd, st.st_mode & 0777) != 0 || fsync(copy.fd) != 0)) {
         error = errno;
-        result = FullDiskOr(error, 3);
+        result = FullDiskOr(error);
     }
-    if (close(copy.fd) != 0 && result == 0) {
+    if (close(copy.fd) != 0 && result == KeptCopy::Kept) {
         error = errno;
-        result = FullDiskOr(error, 3);
+        result = FullDiskOr(error);
     }
     // rename replaces whatever has the name, a link included, and never
     // writes through it.
-    if (result == 0 && rename(tempPath.c_str(), target->c_str()) != 0) {
+    if (result == KeptCopy::Kept && rename(tempPath.c_str(), target->c_str()) != 0) {
         error = errno;
-        result = FullDiskOr(error, 3);
+        result = FullDiskOr(error);
     }
-    if (result != 0) unlink(tempPath.c_str());
+    if (result != KeptCopy::Kept) unlink(tempPath.c_str());
     ForgetPending(tempPath);
-    if (result == 0) {
+    if (result == KeptCopy::Kept) {
         const int dirFd = open(DirectoryOf(*target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dirFd >= 0) {
             fsync(dirFd);  // the work copy is only overwritten after this; a failure here loses nothing yet

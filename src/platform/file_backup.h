@@ -34,9 +34,13 @@ bool RewriteAsCopyOf(std::string_view backupPath, std::string_view boardPath);
 // the file boardPath: written beside it, synced and renamed into place, so
 // that the name holds its old file or the complete copy and never half of
 // one. A link of that name is replaced, never written through. The copy
-// gets source's permission bits. 0 kept; 3 not created or not renamed
-// (errno); 4 the disk is full. The temporary file is gone in every case.
-int KeepCopyAs(DataFile& source, std::string_view boardPath);
+// gets source's permission bits. The temporary file is gone in every case.
+enum class KeptCopy {
+    Kept,
+    NotMade,   // not created or not renamed (errno telling why)
+    DiskFull,  // errno telling which way
+};
+KeptCopy KeepCopyAs(DataFile& source, std::string_view boardPath);
 
 // A small text file (a note for the next start), written beside its name,
 // synced and renamed into place (replacing a link of the name, never

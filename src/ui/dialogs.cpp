@@ -9,6 +9,7 @@
 #include "platform/backend.h"
 #include "platform/keyboard.h"
 #include "platform/sound.h"
+#include "ui/colors.h"
 #include "ui/progress_log.h"
 #include "ui/screen_primitives.h"
 #include "ui/window_stack.h"
@@ -43,11 +44,11 @@ const char* FatalText(Fatal kind) {
 // The red box of the messages and questions, its text on the middle row:
 // centred, unless it has a column of its own.
 void DrawMessageBox(std::string_view message, std::optional<int> col = std::nullopt) {
-    DrawBox(5, 10, 75, 12, 0x48, 0x4C, true);
+    DrawBox(5, 10, 75, 12, color::RedBoxFrame, color::RedBoxEdge, true);
     if (col) {
-        PutTextAt(message, 11, *col, 0x4F);
+        PutTextAt(message, 11, *col, color::RedBoxText);
     } else {
-        PutCentered(message, 11, 0x4F);
+        PutCentered(message, 11, color::RedBoxText);
     }
 }
 
@@ -97,7 +98,7 @@ void FatalError(Fatal kind) {
     RestoreWindow();
     if (kind == Fatal::ArchiveWarning) return;
     SetCursorShape(1);
-    textAttr = 0x07;
+    textAttr = color::Console;
     ClearScreen();
     ExitProgram(FatalExitCode(kind));
 }
@@ -105,12 +106,12 @@ void FatalError(Fatal kind) {
 void OpenProgress(ProgressBox box) {
     if (box == ProgressBox::Upper) {
         SaveWindow(5, 10, 4, 72);
-        DrawBox(5, 10, 75, 12, 0x48, 0x4C, true);
-        PutText("PROGRESS:", 11, 7, 0x4F);
+        DrawBox(5, 10, 75, 12, color::UpperProgressFrame, color::UpperProgressEdge, true);
+        PutText("PROGRESS:", 11, 7, color::UpperProgressLabel);
     } else if (box == ProgressBox::Lower) {
         SaveWindow(5, 15, 4, 72);
-        DrawBox(5, 15, 75, 17, 0x58, 0x5D, true);
-        PutText("PROGRESS:", 16, 7, 0x5F);
+        DrawBox(5, 15, 75, 17, color::LowerProgressFrame, color::LowerProgressEdge, true);
+        PutText("PROGRESS:", 16, 7, color::LowerProgressLabel);
     }
 }
 
@@ -133,7 +134,7 @@ void ShowProgress(int32_t done, int32_t total, const ProgressBar& bar) {
     const int cells = ProgressCells(done, total);
     for (int i = 1; i <= cells; ++i) PutText("\xDB", row, col + i, bar.filledAttr);
     for (int i = 1; i <= 50 - cells; ++i) PutText("\xB1", row, col + cells + i, bar.emptyAttr);
-    textAttr = bar.box == ProgressBox::Upper ? 0x47 : 0x57;
+    textAttr = bar.box == ProgressBox::Upper ? color::UpperPercent : color::LowerPercent;
     GotoXY(col + 50, row);
     WriteText("  " + std::to_string(2 * cells) + "% ");
     NoteProgress(done, total, row, cells);

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "ui/colors.h"
+
 // The questions of the red box.
 enum class Question {
     CopyTagged = 1,    // copy the tagged areas
@@ -62,8 +64,8 @@ struct ProgressBar {
     uint8_t emptyAttr;
     ProgressBox box;
 };
-constexpr ProgressBar kUpperBar{17, 11, 0x0B, 0x43, ProgressBox::Upper};
-constexpr ProgressBar kLowerBar{17, 16, 0x5B, 0x53, ProgressBox::Lower};
+constexpr ProgressBar kUpperBar{17, 11, color::UpperBarDone, color::UpperBarToDo, ProgressBox::Upper};
+constexpr ProgressBar kLowerBar{17, 16, color::LowerBarDone, color::LowerBarToDo, ProgressBox::Lower};
 
 void ShowProgress(int32_t done, int32_t total, const ProgressBar& bar);
 

@@ -12,21 +12,22 @@ uint8_t EditExit = 0;
 
 namespace {
 
-constexpr std::string_view kClass2 = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890~!@#$%^&()-_{}";
+constexpr std::string_view kFileNameChars =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890~!@#$%^&()-_{}";
 
-bool InClass(int charClass, uint8_t ch) {
+bool InClass(CharClass charClass, uint8_t ch) {
     auto among = [ch](std::string_view set) { return set.find(static_cast<char>(ch)) != std::string_view::npos; };
     switch (charClass) {
-        case 0: return ch >= 32 && ch <= 126;
-        case 1: return (ch >= 32 && ch <= 254) && ch != 183 && ch != 227;
-        case 2: return among(kClass2);
-        case 3: return among(kClass2) || among(".?*");
-        case 4: return among(kClass2) || among(":\\");
-        case 5: return among("1234567890.-+");
-        case 6: return among("1234567890");
-        case 7: return among("1234567890:/.");
-        default: return false;
+        case CharClass::Printable: return ch >= 32 && ch <= 126;
+        case CharClass::AnyText: return (ch >= 32 && ch <= 254) && ch != 183 && ch != 227;
+        case CharClass::FileName: return among(kFileNameChars);
+        case CharClass::FileMask: return among(kFileNameChars) || among(".?*");
+        case CharClass::Path: return among(kFileNameChars) || among(":\\");
+        case CharClass::Number: return among("1234567890.-+");
+        case CharClass::Digits: return among("1234567890");
+        case CharClass::DateTime: return among("1234567890:/.");
     }
+    return false;
 }
 
 // The first byte of an extended key, before its scan code.
@@ -73,10 +74,10 @@ void RefreshPreview(const Field& f) {
     const int x = WhereX();
     const int y = WhereY();
     const uint8_t attr = textAttr;
-    textAttr = 0x07;
+    textAttr = color::PlainDescription;
     GotoXY(f.previewCol, f.previewRow);
     // The blanks never complete a code cut short at the end of dest.
-    WriteColored("`07" + f.dest, f.dest.size() < 40 ? 40 - f.dest.size() : 0);
+    WriteColored(ColorCodeText(color::PlainDescription) + f.dest, f.dest.size() < 40 ? 40 - f.dest.size() : 0);
     textAttr = attr;
     GotoXY(x, y);
 }
@@ -243,7 +244,7 @@ void RunField(Field& f) {
 
 }  // namespace
 
-bool AcceptedInClass(int charClass, uint8_t ch) {
+bool AcceptedInClass(CharClass charClass, uint8_t ch) {
     switch (ch) {
         case kExtended:
         case CharOf(key::Backspace):

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/keyboard.h"
+#include "ui/colors.h"
 
 // The key that left the last field (or toggle slot).
 extern uint8_t EditExit;
@@ -25,19 +26,32 @@ constexpr uint8_t F1 = ScanOf(key::F1);        // 59
 constexpr uint8_t F10 = ScanOf(key::F10);      // 68
 }  // namespace exits
 
+// Which characters a field takes, named for what is typed into it. A field
+// refuses any other with a beep.
+enum class CharClass : uint8_t {
+    Printable,  // printable ASCII, 32..126
+    AnyText,    // 32..254 but 183 and 227: descriptions, access strings, searches
+    FileName,   // letters, digits and ~!@#$%^&()-_{} (no dot)
+    FileMask,   // a file name's characters and . ? *
+    Path,       // a file name's characters and : \ (no dot)
+    Number,     // digits and . - +
+    Digits,     // digits alone
+    DateTime,   // digits and : / .
+};
+
 // Where a field stands, what it takes and how it looks. The look defaults
-// to the one every field of the program has: 0x17 while edited, the
-// initial text in 0x3B until the first key, empty cells in character 177.
+// to the one every field of the program has: the field colours (the
+// initial text in its own until the first key), empty cells in character 177.
 struct FieldSpec {
-    int col = 1;                 // the first cell
+    int col = 1;                                 // the first cell
     int row = 1;
-    int maxLength = 0;           // cells of the field and the longest text
-    int charClass = 0;           // which characters may be typed (AcceptedInClass)
-    bool upperCase = false;      // a..z typed as A..Z
-    bool masked = false;         // each character shown as a blank cell (code 0)
-    uint8_t editAttr = 0x17;     // the fill, and everything written after the first key
-    uint8_t initialAttr = 0x3B;  // the initial text until the first key
-    uint8_t fillChar = 177;      // the empty cells
+    int maxLength = 0;                           // cells of the field and the longest text
+    CharClass charClass = CharClass::Printable;  // which characters may be typed (AcceptedInClass)
+    bool upperCase = false;                      // a..z typed as A..Z
+    bool masked = false;                         // each character shown as a blank cell (code 0)
+    uint8_t editAttr = color::FieldEdit;         // the fill, and everything written after the first key
+    uint8_t initialAttr = color::FieldInitial;   // the initial text until the first key
+    uint8_t fillChar = 177;                      // the empty cells
 };
 
 // Runs the field until it is left: dest then holds the text (initial again
@@ -52,4 +66,4 @@ void EditColorField(std::string& dest, std::string initial, const FieldSpec& fie
 
 // Whether ch may be typed into a field of the class (the control keys the
 // editor handles itself are accepted in every class).
-bool AcceptedInClass(int charClass, uint8_t ch);
+bool AcceptedInClass(CharClass charClass, uint8_t ch);

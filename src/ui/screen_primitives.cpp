@@ -95,6 +95,11 @@ void WriteColored(std::string_view text, size_t blanks) {
     textAttr = saved;
 }
 
+std::string ColorCodeText(uint8_t attr) {
+    constexpr char kHexDigits[] = "0123456789ABCDEF";
+    return {'`', kHexDigits[attr >> 4], kHexDigits[attr & 0x0F]};
+}
+
 void SetCursorShape(int mode) {
     if (mode == 0) SetCursorLines(0x28, 0);
     else if (mode == 1) SetCursorLines(3, 4);

@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/console.h"
+#include "ui/colors.h"
 
 // The buffer PutCentered, PutTextAt and the window stack address (the
 // monochrome one in video mode 7), and the colour buffer that PutText,
@@ -17,7 +19,7 @@ extern uint8_t* colorBuffer;
 extern uint8_t screenColumns;
 extern bool insertMode;
 
-constexpr uint8_t shadowAttr = 0x08;
+constexpr uint8_t shadowAttr = color::Shadow;
 
 void PutText(std::string_view text, int row, int col, uint8_t attr);
 void PutCentered(std::string_view text, int row, uint8_t attr);
@@ -30,6 +32,9 @@ void DrawShadow(int left, int top, int width, int height);
 // are apart from the text: a code cut short at its end ("end`") never takes
 // them as its digits. textAttr is as before afterwards.
 void WriteColored(std::string_view text, size_t blanks = 0);
+// The colour code that switches WriteColored to attr: a backquote, then
+// the background's and the foreground's hexadecimal digit.
+std::string ColorCodeText(uint8_t attr);
 
 void SetCursorShape(int mode);
 void SetCursorLines(uint8_t start, uint8_t end);

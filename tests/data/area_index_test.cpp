@@ -19,6 +19,7 @@
 #include "support/program_runner.h"
 #include "support/screen_support.h"
 #include "ui/dialogs.h"
+#include "ui/progress_view.h"
 #include "ui/screen_primitives.h"
 #include "ui/window_stack.h"
 
@@ -58,7 +59,7 @@ protected:
         OpenProgress(ProgressBox::Lower);
         DataFile indexFile;
         EXPECT_TRUE(StartRewrite(indexFile, HostFileName("FAREAS.IDX"), WriteWay::Replace, 0));
-        WriteIndexRecords(indexFile, IndexOfAreaFile(), static_cast<int32_t>(areas.size()));
+        WriteIndexRecords(indexFile, IndexOfAreaFile(), static_cast<int32_t>(areas.size()), ShowInLowerBox);
         EXPECT_TRUE(CommitReplacement(indexFile));
         return ReadAll(board.dataDir / "FAREAS.IDX");
     }

@@ -14,6 +14,7 @@
 #include "support/screen_support.h"
 #include "ui/dialogs.h"
 #include "ui/progress_log.h"
+#include "ui/progress_view.h"
 #include "ui/screen_primitives.h"
 #include "ui/window_stack.h"
 
@@ -42,7 +43,7 @@ TEST_F(FileCopy, FiveThousandBytesInBlocksOf2048) {
     Make("src", 5000);
     Make("dst", 9000);  // a longer old destination is replaced whole
     std::vector<uint8_t> below(screenMemory + 14 * 160, screenMemory + kScreenBytes);
-    EXPECT_EQ(CopyFile(P("src"), P("dst")), 0);
+    EXPECT_EQ(CopyFile(P("src"), P("dst"), ShowInLowerBox), CopyResult::Copied);
     EXPECT_EQ(ReadAll(dir.path / "dst"), ReadAll(dir.path / "src"));
     struct Step {
         int32_t done;
@@ -63,7 +64,7 @@ TEST_F(FileCopy, FiveThousandBytesInBlocksOf2048) {
 
 TEST_F(FileCopy, AMultipleOfTheBlockEndsWithAnEmptyRead) {
     Make("src", 4096);
-    EXPECT_EQ(CopyFile(P("src"), P("dst")), 0);
+    EXPECT_EQ(CopyFile(P("src"), P("dst"), ShowInLowerBox), CopyResult::Copied);
     EXPECT_EQ(ReadAll(dir.path / "dst").size(), 4096u);
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[2].done, 4096);
@@ -72,18 +73,18 @@ TEST_F(FileCopy, AMultipleOfTheBlockEndsWithAnEmptyRead) {
 TEST_F(FileCopy, AnEmptySourceGivesAnEmptyCopy) {
     Make("src", 0);
     Make("dst", 10);
-    EXPECT_EQ(CopyFile(P("src"), P("dst")), 0);
+    EXPECT_EQ(CopyFile(P("src"), P("dst"), ShowInLowerBox), CopyResult::Copied);
     EXPECT_TRUE(ReadAll(dir.path / "dst").empty());
 }
 
 TEST_F(FileCopy, ResultsForSameNameMissingSourceAndUncreatableDestination) {
     const auto before = std::vector<uint8_t>(screenMemory, screenMemory + kScreenBytes);
-    EXPECT_EQ(CopyFile("FAREAS.DAX", "FAREAS.DAX"), 1);
-    EXPECT_EQ(CopyFile(P("missing"), P("dst")), 2);
+    EXPECT_EQ(CopyFile("FAREAS.DAX", "FAREAS.DAX", ShowInLowerBox), CopyResult::SameName);
+    EXPECT_EQ(CopyFile(P("missing"), P("dst"), ShowInLowerBox), CopyResult::SourceNotOpened);
     EXPECT_FALSE(fs::exists(dir.path / "dst"));
     Make("src", 10);
     fs::create_directory(dir.path / "isdir");
-    EXPECT_EQ(CopyFile(P("src"), P("isdir")), 3);
+    EXPECT_EQ(CopyFile(P("src"), P("isdir"), ShowInLowerBox), CopyResult::DestinationNotCreated);
     EXPECT_EQ(std::vector<uint8_t>(screenMemory, screenMemory + kScreenBytes), before);
     EXPECT_EQ(windowStackTop, nullptr);
     EXPECT_TRUE(calls.empty());
@@ -94,7 +95,7 @@ TEST_F(FileCopy, AShortWriteLeavesTheOldDestinationWhole) {
     Make("dst", 300);
     const auto old = ReadAll(dir.path / "dst");
     fileFaults.writeBudget = 3000;
-    EXPECT_EQ(CopyFile(P("src"), P("dst")), 4);
+    EXPECT_EQ(CopyFile(P("src"), P("dst"), ShowInLowerBox), CopyResult::ShortWrite);
     fileFaults = FileFaults{};
     EXPECT_EQ(ReadAll(dir.path / "dst"), old);
     int files = 0;
@@ -141,15 +142,15 @@ TEST_F(FileCopy, EveryCopyStepsTheBarThroughALargeFile) {
     constexpr int32_t kSize = 700001;
     struct Use {
         const char* name;
-        std::function<int()> copy;
+        std::function<CopyResult()> copy;
     };
     const Use uses[] = {
-        {"CopyFile", [this] { return CopyFile(P("src"), P("dst")); }},
+        {"CopyFile", [this] { return CopyFile(P("src"), P("dst"), ShowInLowerBox); }},
         {"CopyFileInto",
          [this] {
              DataFile work;
              EXPECT_TRUE(OpenExisting(work, P("dst")));
-             const int r = CopyFileInto(P("src"), work);
+             const CopyResult r = CopyFileInto(P("src"), work, ShowInLowerBox);
              CloseFile(work);
              return r;
          }},
@@ -160,11 +161,11 @@ TEST_F(FileCopy, EveryCopyStepsTheBarThroughALargeFile) {
              EXPECT_TRUE(OpenExisting(work, P("src")));
              EXPECT_TRUE(StartRewrite(to, P("dst"), WriteWay::InPlace, kSize));
              SeekBytes(work, 0);
-             const bool whole = CopyBlocks(work, to);
+             const bool whole = CopyBlocks(work, to, ShowInLowerBox);
              const bool committed = FinishReplacement(to);
              CloseFile(work);
              RestoreWindow();
-             return whole && committed ? 0 : 4;
+             return whole && committed ? CopyResult::Copied : CopyResult::ShortWrite;
          }},
     };
     for (const Use& use : uses) {
@@ -175,7 +176,7 @@ TEST_F(FileCopy, EveryCopyStepsTheBarThroughALargeFile) {
             std::ofstream old(dir.path / "dst", std::ios::binary | std::ios::trunc);
             old << std::string(900000, 'x');
         }
-        EXPECT_EQ(use.copy(), 0);
+        EXPECT_EQ(use.copy(), CopyResult::Copied);
         EXPECT_EQ(ReadAll(dir.path / "dst"), ReadAll(dir.path / "src"));
         EXPECT_EQ(DoneOf(calls, kSize), StepsOfCopy(kSize));
         EXPECT_EQ(windowStackTop, nullptr);
@@ -196,7 +197,7 @@ TEST_F(FileCopy, AShortWriteStopsTheBarAtTheStepThatFilledTheDisk) {
         const auto old = ReadAll(dir.path / "dst");
         calls.clear();
         fileFaults.writeBudget = room;
-        EXPECT_EQ(CopyFile(P("src"), P("dst")), 4);
+        EXPECT_EQ(CopyFile(P("src"), P("dst"), ShowInLowerBox), CopyResult::ShortWrite);
         fileFaults = FileFaults{};
         EXPECT_EQ(ReadAll(dir.path / "dst"), old);
         EXPECT_EQ(DoneOf(calls, kSize), StepsOfCopy(kSize, room));
@@ -205,7 +206,7 @@ TEST_F(FileCopy, AShortWriteStopsTheBarAtTheStepThatFilledTheDisk) {
         DataFile work;
         ASSERT_TRUE(OpenExisting(work, P("dst")));
         fileFaults.writeBudget = room;
-        EXPECT_EQ(CopyFileInto(P("src"), work), 4);
+        EXPECT_EQ(CopyFileInto(P("src"), work, ShowInLowerBox), CopyResult::ShortWrite);
         fileFaults = FileFaults{};
         CloseFile(work);
         EXPECT_EQ(ReadAll(dir.path / "dst"), std::vector<uint8_t>(source.begin(), source.begin() + room));

@@ -15,6 +15,8 @@
 
 namespace {
 
+using enum CharClass;
+
 constexpr uint8_t kFill = 177;
 constexpr int kCol = 10;
 constexpr int kRow = 5;
@@ -29,7 +31,7 @@ std::string FieldCells(int maxLen) {
 struct EditCase {
     const char* name;
     std::string initial;
-    int charClass;
+    CharClass charClass;
     int maxLen;
     bool upperCase;
     std::vector<uint16_t> keys;
@@ -46,7 +48,7 @@ void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
 constexpr uint16_t Ch(char c) { return static_cast<uint8_t>(c); }
 
 // A field at the tests' place, in the look every field of the program has.
-FieldSpec At(int maxLength, int charClass = 1, bool upperCase = false, bool masked = false) {
+FieldSpec At(int maxLength, CharClass charClass = AnyText, bool upperCase = false, bool masked = false) {
     return {.col = kCol,
             .row = kRow,
             .maxLength = maxLength,
@@ -81,57 +83,97 @@ TEST_P(FieldEditor, KeysGiveTextExitAndCells) {
 }
 
 const EditCase kCases[] = {
-    {"EnterFirstKeepsInitial", "HELLO", 1, 10, false, {key::Enter}, "HELLO", 13, "HELLO_____", 0},
-    {"FirstCharacterReplaces", "HELLO", 1, 10, false, {Ch('x'), key::Enter}, "x", 13, "x_________", 0},
-    {"EndThenTypeAppends", "HELLO", 1, 10, false, {key::End, Ch('!'), key::Enter}, "HELLO!", 13, "HELLO!____", 0},
-    {"LeftThenTypeInserts", "HELLO", 1, 10, false, {key::Left, key::Left, Ch('-'), key::Enter}, "HEL-LO", 13,
+    {"EnterFirstKeepsInitial", "HELLO", AnyText, 10, false, {key::Enter}, "HELLO", 13, "HELLO_____", 0},
+    {"FirstCharacterReplaces", "HELLO", AnyText, 10, false, {Ch('x'), key::Enter}, "x", 13, "x_________", 0},
+    {"EndThenTypeAppends", "HELLO", AnyText, 10, false, {key::End, Ch('!'), key::Enter}, "HELLO!", 13, "HELLO!____", 0},
+    {"LeftThenTypeInserts", "HELLO", AnyText, 10, false, {key::Left, key::Left, Ch('-'), key::Enter}, "HEL-LO", 13,
      "HEL-LO____", 0},
-    {"HomeThenTypeInsertsFirst", "abc", 1, 10, false, {key::Home, Ch('Z'), key::Enter}, "Zabc", 13, "Zabc______", 0},
-    {"BackspaceFirstDeletesLast", "HELLO", 1, 10, false, {key::Backspace, key::Enter}, "HELL", 13, "HELL______", 0},
-    {"BackspaceOnEmptyBeeps", "", 1, 10, false, {key::Backspace, key::Enter}, "", 13, "__________", 1},
-    {"EscReturnsInitialButShowsEdit", "HELLO", 1, 10, false, {key::End, Ch('X'), key::Esc}, "HELLO", 27,
+    {"HomeThenTypeInsertsFirst", "abc", AnyText, 10, false, {key::Home, Ch('Z'), key::Enter}, "Zabc", 13,
+     "Zabc______", 0},
+    {"BackspaceFirstDeletesLast", "HELLO", AnyText, 10, false, {key::Backspace, key::Enter}, "HELL", 13,
+     "HELL______", 0},
+    {"BackspaceOnEmptyBeeps", "", AnyText, 10, false, {key::Backspace, key::Enter}, "", 13, "__________", 1},
+    {"EscReturnsInitialButShowsEdit", "HELLO", AnyText, 10, false, {key::End, Ch('X'), key::Esc}, "HELLO", 27,
      "HELLOX____", 0},
-    {"UpLeaves", "AB", 1, 10, false, {key::End, Ch('C'), key::Up}, "ABC", 72, "ABC_______", 0},
-    {"DownLeaves", "AB", 1, 10, false, {key::Down}, "AB", 80, "AB________", 0},
-    {"F1Leaves", "AB", 1, 10, false, {key::F1}, "AB", 59, "AB________", 0},
-    {"F10Leaves", "AB", 1, 10, false, {key::F10}, "AB", 68, "AB________", 0},
-    {"TabLeaves", "AB", 1, 10, false, {key::Tab}, "AB", 9, "AB________", 0},
-    {"FullFieldIgnoresInInsert", "ABCDEFGH", 1, 8, false, {key::Home, Ch('x'), key::Enter}, "ABCDEFGH", 13,
+    {"UpLeaves", "AB", AnyText, 10, false, {key::End, Ch('C'), key::Up}, "ABC", 72, "ABC_______", 0},
+    {"DownLeaves", "AB", AnyText, 10, false, {key::Down}, "AB", 80, "AB________", 0},
+    {"F1Leaves", "AB", AnyText, 10, false, {key::F1}, "AB", 59, "AB________", 0},
+    {"F10Leaves", "AB", AnyText, 10, false, {key::F10}, "AB", 68, "AB________", 0},
+    {"TabLeaves", "AB", AnyText, 10, false, {key::Tab}, "AB", 9, "AB________", 0},
+    {"FullFieldIgnoresInInsert", "ABCDEFGH", AnyText, 8, false, {key::Home, Ch('x'), key::Enter}, "ABCDEFGH", 13,
      "ABCDEFGH", 0},
-    {"FullFieldOverwrites", "ABCDEFGH", 1, 8, false, {key::Home, key::Ins, Ch('x'), key::Enter}, "xBCDEFGH", 13,
+    {"FullFieldOverwrites", "ABCDEFGH", AnyText, 8, false, {key::Home, key::Ins, Ch('x'), key::Enter}, "xBCDEFGH", 13,
      "xBCDEFGH", 0},
-    {"FullFieldOverwriteAtEndIgnored", "ABCDEFGH", 1, 8, false, {key::End, key::Ins, Ch('x'), key::Enter},
+    {"FullFieldOverwriteAtEndIgnored", "ABCDEFGH", AnyText, 8, false, {key::End, key::Ins, Ch('x'), key::Enter},
      "ABCDEFGH", 13, "ABCDEFGH", 0},
-    {"OverwriteShortTextReplacesThenAppends", "abc", 1, 8, false,
+    {"OverwriteShortTextReplacesThenAppends", "abc", AnyText, 8, false,
      {key::Left, key::Ins, Ch('X'), Ch('Y'), Ch('Z'), key::Enter}, "abXYZ", 13, "abXYZ___", 0},
-    {"UpperCaseFolds", "", 2, 8, true, {Ch('a'), Ch('b'), key::Enter}, "AB", 13, "AB______", 0},
-    {"DigitClassRefusesLetters", "", 6, 8, false, {Ch('a'), Ch('7'), key::Enter}, "7", 13, "7_______", 1},
-    {"FileNameClassRefusesDot", "", 2, 8, false, {Ch('A'), Ch('.'), key::Enter}, "A", 13, "A_______", 1},
-    {"PathClassTakesColonAndBackslash", "", 4, 12, false, {Ch('C'), Ch(':'), Ch('\\'), key::Enter}, "C:\\", 13,
+    {"UpperCaseFolds", "", FileName, 8, true, {Ch('a'), Ch('b'), key::Enter}, "AB", 13, "AB______", 0},
+    {"DigitClassRefusesLetters", "", Digits, 8, false, {Ch('a'), Ch('7'), key::Enter}, "7", 13, "7_______", 1},
+    {"FileNameClassRefusesDot", "", FileName, 8, false, {Ch('A'), Ch('.'), key::Enter}, "A", 13, "A_______", 1},
+    {"PathClassTakesColonAndBackslash", "", Path, 12, false, {Ch('C'), Ch(':'), Ch('\\'), key::Enter}, "C:\\", 13,
      "C:\\_________", 0},
-    {"DelAtEndSilent", "AB", 1, 8, false, {key::End, key::Del, key::Enter}, "AB", 13, "AB______", 0},
-    {"DelUnderCursor", "ABC", 1, 8, false, {key::Home, key::Del, key::Enter}, "BC", 13, "BC______", 0},
-    {"LeftAtStartAndRightAtEndBeep", "AB", 1, 8, false, {key::Home, key::Left, key::End, key::Right, key::Enter},
+    {"DelAtEndSilent", "AB", AnyText, 8, false, {key::End, key::Del, key::Enter}, "AB", 13, "AB______", 0},
+    {"DelUnderCursor", "ABC", AnyText, 8, false, {key::Home, key::Del, key::Enter}, "BC", 13, "BC______", 0},
+    {"LeftAtStartAndRightAtEndBeep", "AB", AnyText, 8, false, {key::Home, key::Left, key::End, key::Right, key::Enter},
      "AB", 13, "AB______", 2},
-    {"CtrlYEmpties", "HELLO", 2, 8, false, {key::CtrlY, key::Enter}, "", 13, "________", 0},
-    {"CtrlYThenEscStillInitial", "HELLO", 2, 8, false, {key::CtrlY, key::Esc}, "HELLO", 27, "________", 0},
-    {"PageKeysAndF2Beep", "AB", 1, 8, false, {key::PgUp, key::PgDn, 0x3C00, 0x4300, key::Enter}, "AB", 13,
+    {"CtrlYEmpties", "HELLO", FileName, 8, false, {key::CtrlY, key::Enter}, "", 13, "________", 0},
+    {"CtrlYThenEscStillInitial", "HELLO", FileName, 8, false, {key::CtrlY, key::Esc}, "HELLO", 27, "________", 0},
+    {"PageKeysAndF2Beep", "AB", AnyText, 8, false, {key::PgUp, key::PgDn, 0x3C00, 0x4300, key::Enter}, "AB", 13,
      "AB______", 4},
-    {"Class1RefusesThe183And227", "", 1, 8, false, {0x00B7, 0x00E3, 0x00E1, key::Enter}, "\xE1", 13,
+    {"AnyTextRefusesThe183And227", "", AnyText, 8, false, {0x00B7, 0x00E3, 0x00E1, key::Enter}, "\xE1", 13,
      "\xE1_______", 2},
     // A character code page 437 lacks is refused like one outside the class:
     // the initial text keeps its highlight and the next character replaces it.
-    {"UntypeableBeepsAndIsNoFirstKey", "AB", 1, 8, false, {key::Untypeable, Ch('x'), key::Enter}, "x", 13,
+    {"UntypeableBeepsAndIsNoFirstKey", "AB", AnyText, 8, false, {key::Untypeable, Ch('x'), key::Enter}, "x", 13,
      "x_______", 1},
     // The house arrives from the terminal as UTF-8 and is the character 127
     // where the class takes it; the byte 0x7F is still Backspace.
-    {"HouseIsCharacter127", "", 1, 8, false, DecodedKeys("\xe2\x8c\x82" "a\x7f\xe2\x8c\x82\r"), "\x7F\x7F", 13,
+    {"HouseIsCharacter127", "", AnyText, 8, false, DecodedKeys("\xe2\x8c\x82" "a\x7f\xe2\x8c\x82\r"), "\x7F\x7F", 13,
      "\x7F\x7F______", 0},
-    {"HouseBeepsOutsideItsClass", "", 2, 8, false, DecodedKeys("A\xe2\x8c\x82\r"), "A", 13, "A_______", 1},
-    {"HouseBeepsInPrintableAscii", "", 0, 8, false, DecodedKeys("A\xe2\x8c\x82\r"), "A", 13, "A_______", 1},
+    {"HouseBeepsOutsideItsClass", "", FileName, 8, false, DecodedKeys("A\xe2\x8c\x82\r"), "A", 13, "A_______", 1},
+    {"HouseBeepsInPrintableAscii", "", Printable, 8, false, DecodedKeys("A\xe2\x8c\x82\r"), "A", 13, "A_______", 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FieldEditor, ::testing::ValuesIn(kCases));
+
+// Each class at its edges: the characters on either side of a range, and
+// those that tell neighbouring classes apart (the dot, the wildcards, the
+// path's colon and backslash, the number's signs, the date's slash). The
+// keys the editor handles itself pass in every class.
+TEST(CharClasses, EachTakesItsOwnCharactersAndTheEditingKeys) {
+    struct ClassCase {
+        const char* name;
+        CharClass charClass;
+        std::string taken;
+        std::string refused;
+    };
+    const ClassCase cases[] = {
+        {"Printable", Printable, " ~aZ09.:\\", "\x1F\x7F\x80\xFE"},
+        {"AnyText", AnyText, " ~\x7F\x80\xB6\xB8\xE2\xE4\xFE", "\x1F\xB7\xE3\xFF"},
+        {"FileName", FileName, "azAZ09~!@#$%^&()-_{}", ". ?*:\\/+=[]`"},
+        {"FileMask", FileMask, "aZ9~}.?*", " :\\/+"},
+        {"Path", Path, "aZ9_:\\", ". ?*/+"},
+        {"Number", Number, "0123456789.-+", " a,e/:"},
+        {"Digits", Digits, "0123456789", ".-+ a:/"},
+        {"DateTime", DateTime, "0123456789:/.", "-+ a,"},
+    };
+    const uint8_t editingKeys[] = {0, CharOf(key::Backspace), CharOf(key::Tab), CharOf(key::Enter),
+                                   CharOf(key::CtrlY), CharOf(key::Esc)};
+    for (const ClassCase& c : cases) {
+        for (char ch : c.taken) {
+            const auto code = static_cast<uint8_t>(ch);
+            EXPECT_TRUE(AcceptedInClass(c.charClass, code)) << c.name << " refuses " << int{code};
+        }
+        for (char ch : c.refused) {
+            const auto code = static_cast<uint8_t>(ch);
+            EXPECT_FALSE(AcceptedInClass(c.charClass, code)) << c.name << " takes " << int{code};
+        }
+        for (uint8_t k : editingKeys) {
+            EXPECT_TRUE(AcceptedInClass(c.charClass, k)) << c.name << " refuses key " << int{k};
+        }
+    }
+}
 
 class FieldEditorScreen : public ::testing::Test {
 protected:
@@ -160,7 +202,7 @@ TEST_F(FieldEditorScreen, TheFieldTakesItsLookFromItsSpec) {
     StartHeadlessBackend(Typed({key::Enter}));
     std::string dest;
     EditField(dest, "AB",
-              {.col = kCol, .row = kRow, .maxLength = 4, .charClass = 1, .editAttr = 0x4E, .initialAttr = 0x39,
+              {.col = kCol, .row = kRow, .maxLength = 4, .charClass = AnyText, .editAttr = 0x4E, .initialAttr = 0x39,
                .fillChar = '.'});
     EXPECT_EQ(RowBytes(kRow, kCol, kCol + 4), "AB.. ");
     EXPECT_EQ(CellAttr(kRow, kCol), 0x39);
@@ -183,7 +225,7 @@ TEST_F(FieldEditorScreen, CursorFollowsTheTextAndTheModeSetsItsShape) {
 TEST_F(FieldEditorScreen, MaskedFieldsShowBlankCells) {
     StartHeadlessBackend(Typed({Ch('s'), Ch('e'), key::Enter}));
     std::string dest;
-    EditField(dest, "", At(6, 1, false, true));
+    EditField(dest, "", At(6, AnyText, false, true));
     EXPECT_EQ(dest, "se");
     EXPECT_EQ(CellChar(kRow, kCol), 0);
     EXPECT_EQ(CellChar(kRow, kCol + 1), 0);
@@ -234,7 +276,7 @@ TEST_F(FieldEditorScreen, KeysThatArriveTogetherAreAllTaken) {
 struct PasteCase {
     const char* name;
     std::string initial;
-    int charClass;
+    CharClass charClass;
     int maxLen;
     bool upperCase;
     std::vector<uint16_t> before;  // typed one by one before the paste
@@ -245,15 +287,15 @@ struct PasteCase {
 
 TEST_F(FieldEditorScreen, APasteIsTypedAsItsCharacters) {
     const PasteCase cases[] = {
-        {"LineBreaksAreDropped", "HELLO", 1, 10, false, {}, "ab\r\ncd", "abcd", 0},
-        {"InsertsAtTheCursor", "HELLO", 1, 10, false, {key::Home}, "ab", "abHELLO", 0},
-        {"OverwritesInOverwriteMode", "abcd", 1, 8, false, {key::Home, key::Ins}, "XY", "XYcd", 0},
-        {"TheClassRefusesWithABeep", "", 6, 8, false, {}, "12a3\t4", "1234", 1},
-        {"StopsAtTheFieldsEnd", "", 1, 4, false, {}, "abcdef", "abcd", 0},
-        {"UpperCaseFolds", "", 2, 8, true, {}, "a.b", "AB", 1},
-        {"CodePage437Characters", "", 1, 8, false, {}, "\xc3\xa9\xc2\xb1", "\x82\xF1", 0},
-        {"UntypeableBeepsAndTheRestIsTyped", "", 1, 8, false, {}, "a\xe2\x82\xac" "b", "ab", 1},
-        {"TheHouseIsCharacter127", "", 1, 8, false, {}, "a\xe2\x8c\x82", "a\x7F", 0},
+        {"LineBreaksAreDropped", "HELLO", AnyText, 10, false, {}, "ab\r\ncd", "abcd", 0},
+        {"InsertsAtTheCursor", "HELLO", AnyText, 10, false, {key::Home}, "ab", "abHELLO", 0},
+        {"OverwritesInOverwriteMode", "abcd", AnyText, 8, false, {key::Home, key::Ins}, "XY", "XYcd", 0},
+        {"TheClassRefusesWithABeep", "", Digits, 8, false, {}, "12a3\t4", "1234", 1},
+        {"StopsAtTheFieldsEnd", "", AnyText, 4, false, {}, "abcdef", "abcd", 0},
+        {"UpperCaseFolds", "", FileName, 8, true, {}, "a.b", "AB", 1},
+        {"CodePage437Characters", "", AnyText, 8, false, {}, "\xc3\xa9\xc2\xb1", "\x82\xF1", 0},
+        {"UntypeableBeepsAndTheRestIsTyped", "", AnyText, 8, false, {}, "a\xe2\x82\xac" "b", "ab", 1},
+        {"TheHouseIsCharacter127", "", AnyText, 8, false, {}, "a\xe2\x8c\x82", "a\x7F", 0},
     };
     for (const PasteCase& c : cases) {
         std::vector<KeyBatch> script = Typed(c.before);

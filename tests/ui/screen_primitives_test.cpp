@@ -197,6 +197,20 @@ TEST_F(ScreenPrimitives, WriteColoredBlanksNeverCompleteACodeCutShort) {
     }
 }
 
+// Every attribute's code reads back as that attribute and takes its three
+// characters, so that a screen drawn through codes shows the colour named.
+TEST(ColorCodeText, EveryAttributeReadsBackAsItself) {
+    EXPECT_EQ(ColorCodeText(0x0B), "`0B");
+    for (int attr = 0; attr < 256; ++attr) {
+        const std::string code = ColorCodeText(static_cast<uint8_t>(attr));
+        const ColorCode read = ReadColorCode(code, 0);
+        EXPECT_TRUE(read.valid) << code;
+        EXPECT_EQ(read.attr, attr) << code;
+        EXPECT_EQ(read.length, 3u) << code;
+        EXPECT_EQ(read.shown, 0u) << code;
+    }
+}
+
 TEST_F(ScreenPrimitives, CursorShapes) {
     SetCursorShape(0);
     EXPECT_EQ(HardwareCursorStart(), 0x28);

@@ -220,7 +220,8 @@ PlannedWay IndexLine(std::ostream& out) {
 // The write-back is planned after the copy, as at start-up.
 void PlannedWayFailures(const std::optional<PlannedWay>& dat, const PlannedWay& idx, StartFailure& failure) {
     if (dat && dat->way == WriteWay::Impossible) {
-        failure.NoteIfFirst(FatalExitCode(Fatal::AreaFile), DescribeFileFailure(HostFileName("FAREAS.DAT"), dat->error));
+        failure.NoteIfFirst(FatalExitCode(Fatal::AreaFile),
+                            DescribeFileFailure(HostFileName("FAREAS.DAT"), dat->error));
     }
     if (idx.way == WriteWay::Impossible) {
         failure.NoteIfFirst(FatalExitCode(Fatal::Index), DescribeFileFailure(HostFileName("FAREAS.IDX"), idx.error));

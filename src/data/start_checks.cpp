@@ -34,9 +34,10 @@ UnfinishedUpdateCheck CheckUnfinishedUpdate(const UnfinishedUpdate& unfinished, 
 std::string UnfinishedUpdateRefusal(UnfinishedUpdateCheck check, const UnfinishedUpdate& unfinished) {
     switch (check) {
         case UnfinishedUpdateCheck::GoesOn: return "";
-        case UnfinishedUpdateCheck::OtherBoard:
-            return "holds the edited areas of " + (unfinished.board.empty() ? std::string("a board") : unfinished.board) +
-                   ", whose update in place did not finish";
+        case UnfinishedUpdateCheck::OtherBoard: {
+            const std::string board = unfinished.board.empty() ? std::string("a board") : unfinished.board;
+            return "holds the edited areas of " + board + ", whose update in place did not finish";
+        }
         case UnfinishedUpdateCheck::NoWholeWorkCopy:
             return "is no whole work copy, and the update in place of " + unfinished.board + " did not finish";
     }

@@ -1,9 +1,13 @@
 // `daxor paths`: where the program would look for the board and what it
-// would find there, told before a session is tried. The start-up's checks
-// are made here again without their side effects (no file is created,
-// locked or changed), in the start-up's order, so that the first one to
-// fail gives the exit code the start-up would end with.
+// would find there, told before a session is tried. The start-up's own
+// judgements (ReadConfigRecord, data/start_checks.h, ChooseWriteWay) are
+// made on what is there, in the start-up's order, so that the first one to
+// fail gives the exit code the start-up would end with. Where the start
+// finds something out by doing it (locking the board, opening or making the
+// work copy, keeping FAREAS.DAX.prev, a temporary file beside a board file),
+// a look at the file stands in: nothing is created, locked or changed.
 #include <cerrno>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -14,42 +18,47 @@
 #include "data/area_file.h"
 #include "data/area_record.h"
 #include "data/board_config.h"
-#include "data/file_copy.h"
+#include "data/start_checks.h"
 #include "data/tag_set.h"
 #include "data/write_back.h"
+#include "platform/backend.h"
 #include "platform/board_path.h"
 #include "platform/environment.h"
 #include "platform/file_probe.h"
+#include "platform/file_replace.h"
 #include "platform/files.h"
 #include "platform/shown_text.h"
 #include "ui/dialogs.h"
 
 namespace {
 
-constexpr std::string_view kEarlierWorkCopyName = "FAREAS.DAX.prev";
-
-// The first failure, as the start-up would meet it.
-struct Outcome {
+// The failure the start-up would meet first: it ends there, so the ones
+// met after it do not count.
+struct StartFailure {
     int code = 0;
     std::string reason;
 
-    void Fail(int failCode, const std::string& why) {
+    void NoteIfFirst(int failCode, const std::string& why) {
         if (code != 0) return;
         code = failCode;
         reason = why;
     }
 };
 
-std::string Yes(bool yes, const char* what) { return (yes ? std::string() : std::string("not ")) + what; }
+// "readable", or "not readable".
+std::string NotUnless(bool yes, const char* what) { return (yes ? std::string() : std::string("not ")) + what; }
+
+// A symbolic link whose target is not there.
+bool LeadsNowhere(const FileProbe& p) { return p.exists && !p.regular && !p.directory && p.names == 0; }
 
 // What is at the file's place, in a few words.
-std::string State(const FileProbe& p) {
+std::string StateOf(const FileProbe& p) {
     if (!p.exists) return p.error == ENOENT || p.error == 0 ? "missing" : "missing, " + DescribeFileFailure(p.linuxPath, p.error);
     std::string s;
     if (p.symlink) s = "a symbolic link, ";
     if (p.directory) return s + "a directory, not a file";
-    if (!p.regular) return s + (p.size == 0 && p.names == 0 ? "leading nowhere" : "not a regular file");
-    s += "exists, " + Yes(p.readable, "readable") + ", " + Yes(p.writable, "writable");
+    if (!p.regular) return s + (LeadsNowhere(p) ? "leading nowhere" : "not a regular file");
+    s += "exists, " + NotUnless(p.readable, "readable") + ", " + NotUnless(p.writable, "writable");
     return s;
 }
 
@@ -65,13 +74,13 @@ std::string AreasIn(int64_t bytes) {
 // "LABEL: /linux/path: state", or the board path and why it has no Linux
 // path (an unmapped drive).
 void FileLine(std::ostream& out, std::string_view label, std::string_view boardPath, const FileProbe& p,
-              const std::string& more = {}) {
+              const std::string& detail = {}) {
     const std::string start = std::string(label) + ": ";
     if (p.linuxPath.empty()) {
         PutLine(out, start + DescribeFileFailure(boardPath, ENOENT));
         return;
     }
-    PutLine(out, start + ExpandPath(p.linuxPath) + ": " + State(p) + more);
+    PutLine(out, start + ExpandPath(p.linuxPath) + ": " + StateOf(p) + detail);
 }
 
 void ConfigSearchLines(const std::vector<ConfigLook>& looks, std::ostream& out) {
@@ -93,103 +102,243 @@ void ConfigSearchLines(const std::vector<ConfigLook>& looks, std::ostream& out) 
     }
 }
 
-// Reads CONFIG.VP as start-up does; its failures end it as I/O failures.
-void ReadTheConfig(Outcome& outcome) {
-    DataFile file;
-    if (!OpenForReading(file, configPath)) {
-        const int error = errno != 0 ? errno : ENOENT;
-        outcome.Fail(error, DescribeFileFailure(configPath, error));
-        return;
+// CONFIG.VP, read as start-up reads it: its failures end the start as I/O
+// failures.
+void ReadTheConfig(StartFailure& failure) {
+    const ConfigReading reading = ReadConfigRecord();
+    if (!reading.opened) {
+        failure.NoteIfFirst(reading.openError, DescribeFileFailure(configPath, reading.openError));
+    } else if (reading.bytesRead != sizeof configRecord) {
+        failure.NoteIfFirst(static_cast<int>(DosError::ShortRead),
+                            configPath + ": " + std::to_string(reading.bytesRead) + " bytes, shorter than the " +
+                                std::to_string(sizeof configRecord) + " of a configuration record");
     }
-    const size_t got = ReadBytes(file, &configRecord, sizeof configRecord);
-    CloseFile(file);
-    if (got != sizeof configRecord) {
-        outcome.Fail(100, configPath + ": " + std::to_string(got) + " bytes, shorter than the " +
-                              std::to_string(sizeof configRecord) + " of a configuration record");
+}
+
+// The search lines and the one used; true when CONFIG.VP was found and read.
+bool ConfigLines(std::ostream& out, StartFailure& failure) {
+    std::vector<ConfigLook> looks;
+    configPath = LocateConfig(&looks);
+    ConfigSearchLines(looks, out);
+    PutLine(out, "CONFIG.VP used: " + (configPath.empty() ? std::string("none") : configPath));
+    if (configPath.empty()) {
+        failure.NoteIfFirst(FatalExitCode(Fatal::Config),
+                            "CONFIG.VP: not found in the current directory, nor along VP, BBS or PATH");
+        return false;
     }
+    ReadTheConfig(failure);
+    return failure.code == 0;
+}
+
+void DataPathLines(std::ostream& out) {
+    const std::string dataPath = DataPath();
+    const std::optional<std::string> mapped = MapBoardPath(dataPath);
+    PutLine(out, "data path stored: " + BoardTextUtf8(dataPath));
+    PutLine(out, "data path mapped: " + (mapped ? *mapped : DescribeFileFailure(dataPath, ENOENT)));
 }
 
 std::string InUse(const std::string& linuxPath) {
     return linuxPath + ": in use by another DAXOR session (a lock is held on it)";
 }
 
-// Whether the work copy holds edits that no other file holds: what the
-// start keeps as FAREAS.DAX.prev before its copy overwrites it.
-bool HoldsEditsOfItsOwn(const std::string& dat, int64_t size) {
-    if (size == 0) return false;
-    DataFile work, board;
-    if (!OpenForReading(work, kWorkCopyName)) return false;
-    if (!OpenForReading(board, dat)) {
-        CloseFile(work);
-        return false;
-    }
-    const bool nothingOwn = BeginsWith(board, work) &&
-                            (size == FileSizeBytes(board) || size % static_cast<int64_t>(kAreaRecordSize) != 0);
-    CloseFile(work);
-    CloseFile(board);
-    return !nothingOwn;
+// The way the write-back would take for a board file, and for Impossible
+// why not.
+struct PlannedWay {
+    WriteWay way = WriteWay::Impossible;
+    int error = 0;
+};
+
+// The start tells whether a new file can go beside the file by making one
+// and removing it again; the directory's permissions stand in for that.
+WriteWayFacts LookedUpWriteWayFacts(const FileProbe& p, std::string_view boardPath) {
+    WriteWayFacts facts;
+    facts.linksMayBeFollowed = LinksMayBeFollowed(boardPath);
+    facts.takesReplacement = p.directoryTakesNewFile && (!p.exists || p.regular || LeadsNowhere(p));
+    facts.replaceError = facts.takesReplacement ? 0 : p.directory ? EISDIR : EACCES;
+    facts.furtherNames = p.regular && p.names > 1;
+    facts.opensForWriting = p.writable;
+    facts.openError = p.writable ? 0 : p.error != 0 ? p.error : EACCES;
+    return facts;
 }
 
-void WorkCopyLines(std::ostream& out, Outcome& outcome, bool boardKnown) {
-    const FileProbe dax = ProbeBoardFile(kWorkCopyName);
-    const std::string dat = boardKnown ? HostFileName("FAREAS.DAT") : std::string();
-    std::string more;
-    bool keeps = false;
-    const auto refuse = [&](int error, std::string_view name = kWorkCopyName) {
-        outcome.Fail(FatalExitCode(Fatal::WorkCopy), DescribeFileFailure(name, error));
+PlannedWay PlanWay(const FileProbe& p, std::string_view boardPath) {
+    PlannedWay planned;
+    planned.way = ChooseWriteWay(LookedUpWriteWayFacts(p, boardPath), planned.error);
+    return planned;
+}
+
+std::string WriteWayText(WriteWay way) {
+    switch (way) {
+        case WriteWay::Replace: return "; written back through a new file renamed into place";
+        case WriteWay::InPlace: return "; written back in place (its directory takes no new file)";
+        case WriteWay::Impossible: break;
+    }
+    return "";
+}
+
+// FAREAS.DAT, checked as the start checks it before anything else. Its
+// write-back way, none when the start would end before planning one.
+std::optional<PlannedWay> AreaFileLine(std::ostream& out, StartFailure& failure) {
+    const std::string dat = HostFileName("FAREAS.DAT");
+    const FileProbe probe = ProbeBoardFile(dat);
+    std::string detail;
+    if (probe.regular) detail = ", " + AreasIn(probe.size);
+    // A link another user could have made is not followed.
+    if (!LinksMayBeFollowed(dat)) {
+        failure.NoteIfFirst(FatalExitCode(Fatal::AreaFile), DescribeFileFailure(dat, EPERM));
+        detail += ", a link that is not followed";
+    }
+    if (probe.lockedByAnother || DirectoryLockedByAnother(dat)) {
+        failure.NoteIfFirst(FatalExitCode(Fatal::BoardInUse), InUse(ExpandPath(probe.linuxPath)));
+        detail += ", in use by another session";
+    }
+    std::optional<PlannedWay> planned;
+    if (!probe.regular || !probe.writable) {
+        failure.NoteIfFirst(FatalExitCode(Fatal::AreaFile),
+                            DescribeFileFailure(dat, probe.error != 0 ? probe.error : EACCES));
+    } else {
+        if (HoldsTooManyAreas(probe.size)) {
+            failure.NoteIfFirst(FatalExitCode(Fatal::TooManyAreas), probe.linuxPath + ": " + AreasIn(probe.size) +
+                                                                        ", more than " + std::to_string(kMaxAreas));
+        }
+        planned = PlanWay(probe, dat);
+        detail += WriteWayText(planned->way);
+    }
+    FileLine(out, "FAREAS.DAT", dat, probe, detail);
+    return planned;
+}
+
+PlannedWay IndexLine(std::ostream& out) {
+    const std::string idx = HostFileName("FAREAS.IDX");
+    const FileProbe probe = ProbeBoardFile(idx);
+    const PlannedWay planned = PlanWay(probe, idx);
+    const std::string way = WriteWayText(planned.way);
+    FileLine(out, "FAREAS.IDX", idx, probe, way.empty() ? "; cannot be written back" : way);
+    return planned;
+}
+
+// The write-back is planned after the copy, as at start-up.
+void PlannedWayFailures(const std::optional<PlannedWay>& dat, const PlannedWay& idx, StartFailure& failure) {
+    if (dat && dat->way == WriteWay::Impossible) {
+        failure.NoteIfFirst(FatalExitCode(Fatal::AreaFile),
+                            DescribeFileFailure(HostFileName("FAREAS.DAT"), dat->error));
+    }
+    if (idx.way == WriteWay::Impossible) {
+        failure.NoteIfFirst(FatalExitCode(Fatal::Index), DescribeFileFailure(HostFileName("FAREAS.IDX"), idx.error));
+    }
+}
+
+// The work copy as the start opens it: made when missing, never through a
+// link, a regular file of one name that no other session holds. True when
+// it is an earlier session's copy that the start would go on to judge.
+bool WorkCopyOpens(const FileProbe& dax, std::string& detail, StartFailure& failure) {
+    const auto refuse = [&](int error) {
+        failure.NoteIfFirst(FatalExitCode(Fatal::WorkCopy), DescribeFileFailure(kWorkCopyName, error));
     };
     if (!dax.exists) {
         if (dax.error == ENOENT && dax.directoryTakesNewFile) {
-            more = " (the start makes it)";
+            detail = " (the start makes it)";
         } else {
-            more = " (and cannot be made here)";
+            detail = " (and cannot be made here)";
             refuse(dax.error == ENOENT ? EACCES : dax.error);
         }
-    } else if (dax.symlink) {
+        return false;
+    }
+    if (dax.symlink) {
         refuse(ELOOP);
     } else if (!dax.regular || !dax.writable) {
         refuse(dax.error != 0 ? dax.error : EACCES);
     } else if (dax.names > 1) {
-        more = ", " + std::to_string(dax.names) + " names (refused: the work copy must be a file of its own)";
+        detail = ", " + std::to_string(dax.names) + " names (refused: the work copy must be a file of its own)";
         refuse(EMLINK);
     } else if (dax.lockedByAnother) {
-        outcome.Fail(FatalExitCode(Fatal::WorkCopyInUse), InUse(ExpandPath(dax.linuxPath)));
-        more = ", in use by another session";
+        failure.NoteIfFirst(FatalExitCode(Fatal::WorkCopyInUse), InUse(ExpandPath(dax.linuxPath)));
+        detail = ", in use by another session";
     } else {
-        more = ", from an earlier session, " + AreasIn(dax.size);
-        if (const std::optional<UnfinishedUpdate> unfinished = FindUnfinishedUpdate()) {
-            // The start neither keeps nor overwrites it: the session goes on
-            // from it (or, for another board, leaves it alone).
-            const std::string board = unfinished->board.empty() ? std::string("a board") : unfinished->board;
-            more += ", the edited areas of an update in place of " + board + " that did not finish (" +
-                    std::string(kUnfinishedNoteName) + "; the old FAREAS.DAT: " +
-                    (unfinished->oldCopy.empty() ? std::string("not kept") : unfinished->oldCopy) + ")";
-            if (boardKnown && unfinished->board != LinuxPathOf(dat)) {
-                outcome.Fail(FatalExitCode(Fatal::WorkCopy), ExpandPath(dax.linuxPath) + ": holds the edited areas of " +
-                                                                 board + ", whose update in place did not finish");
-            }
-        } else if (boardKnown) {
-            keeps = HoldsEditsOfItsOwn(dat, dax.size);
-            more += keeps ? ", holds edits not written back (the start keeps it as FAREAS.DAX.prev)"
-                          : ", nothing of its own (the start overwrites it)";
-        }
+        return true;
     }
-    FileLine(out, "FAREAS.DAX", kWorkCopyName, dax, more);
+    return false;
+}
+
+// The start neither keeps nor overwrites the work copy of an update in
+// place that did not finish: the session goes on from it (or, for another
+// board, leaves it alone).
+void UnfinishedUpdateDetail(const FileProbe& dax, const UnfinishedUpdate& unfinished, bool boardKnown,
+                            std::string& detail, StartFailure& failure) {
+    const std::string board = unfinished.board.empty() ? std::string("a board") : unfinished.board;
+    detail += ", the edited areas of an update in place of " + board + " that did not finish (" +
+              std::string(kUnfinishedNoteName) +
+              "; the old FAREAS.DAT: " + (unfinished.oldCopy.empty() ? std::string("not kept") : unfinished.oldCopy) +
+              ")";
+    if (!boardKnown) return;
+    const UnfinishedUpdateCheck check = CheckUnfinishedUpdate(unfinished, HostFileName("FAREAS.DAT"), dax.size);
+    if (check != UnfinishedUpdateCheck::GoesOn) {
+        failure.NoteIfFirst(FatalExitCode(Fatal::WorkCopy),
+                            ExpandPath(dax.linuxPath) + ": " + UnfinishedUpdateRefusal(check, unfinished));
+    }
+}
+
+// Whether the work copy holds edits the start keeps, read as the start
+// reads it.
+bool WorkCopyHoldsEdits() {
+    DataFile work;
+    if (!OpenForReading(work, kWorkCopyName)) return false;
+    const bool holds = HoldsEditsOfItsOwn(work, HostFileName("FAREAS.DAT"));
+    CloseFile(work);
+    return holds;
+}
+
+// What the start does with an earlier session's work copy; true when it
+// keeps it as FAREAS.DAX.prev.
+bool EarlierWorkCopyDetail(const FileProbe& dax, bool boardKnown, std::string& detail, StartFailure& failure) {
+    detail = ", from an earlier session, " + AreasIn(dax.size);
+    if (const std::optional<UnfinishedUpdate> unfinished = FindUnfinishedUpdate()) {
+        UnfinishedUpdateDetail(dax, *unfinished, boardKnown, detail, failure);
+        return false;
+    }
+    if (!boardKnown) return false;
+    const bool keeps = WorkCopyHoldsEdits();
+    detail += keeps ? ", holds edits not written back (the start keeps it as FAREAS.DAX.prev)"
+                    : ", nothing of its own (the start overwrites it)";
+    return keeps;
+}
+
+void WorkCopyLines(std::ostream& out, StartFailure& failure, bool boardKnown) {
+    const FileProbe dax = ProbeBoardFile(kWorkCopyName);
+    std::string detail;
+    bool keeps = false;
+    if (WorkCopyOpens(dax, detail, failure)) keeps = EarlierWorkCopyDetail(dax, boardKnown, detail, failure);
+    FileLine(out, "FAREAS.DAX", kWorkCopyName, dax, detail);
 
     const FileProbe prev = ProbeBoardFile(kEarlierWorkCopyName);
     FileLine(out, "FAREAS.DAX.prev", kEarlierWorkCopyName, prev);
     // The copy kept is written beside its name and renamed into place.
     if (keeps && (!prev.directoryTakesNewFile || prev.directory)) {
-        refuse(prev.directory ? EISDIR : EACCES, kEarlierWorkCopyName);
+        failure.NoteIfFirst(FatalExitCode(Fatal::WorkCopy),
+                            DescribeFileFailure(kEarlierWorkCopyName, prev.directory ? EISDIR : EACCES));
     }
 }
 
-// How the write-back would put the file back: beside it and renamed, or
-// rewritten in place; "" when neither is possible.
-std::string WriteWayOf(const FileProbe& p) {
-    if ((!p.exists || p.regular) && p.directoryTakesNewFile) return "; written back through a new file renamed into place";
-    if (p.regular && p.writable) return "; written back in place (its directory takes no new file)";
-    return "";
+void CurrentDirectoryLine(std::ostream& out) {
+    std::string here = "current directory: " + ExpandPath(".");
+    const std::string onBoard = CurrentBoardDirectory();
+    if (!onBoard.empty()) here += " (" + BoardTextUtf8(onBoard) + " on the board)";
+    PutLine(out, here);
+}
+
+// Everything from the data path to the work copy, for a board whose
+// CONFIG.VP was read.
+void BoardLines(std::ostream& out, StartFailure& failure) {
+    DataPathLines(out);
+    const std::optional<PlannedWay> datWay = AreaFileLine(out, failure);
+    const PlannedWay idxWay = IndexLine(out);
+    for (const char* name : {"ARCHIVE.DAT", "FAREAS.BAK"}) {
+        const std::string path = HostFileName(name);
+        FileLine(out, name, path, ProbeBoardFile(path));
+    }
+    CurrentDirectoryLine(out);
+    WorkCopyLines(out, failure, true);
+    PlannedWayFailures(datWay, idxWay, failure);
 }
 
 void DriveLines(std::ostream& out) {
@@ -212,81 +361,15 @@ void DriveLines(std::ostream& out) {
 }  // namespace
 
 int ShowPaths(std::ostream& out, std::ostream& err) {
-    Outcome outcome;
-    std::vector<ConfigLook> looks;
-    configPath = LocateConfig(&looks);
-    ConfigSearchLines(looks, out);
-    PutLine(out, "CONFIG.VP used: " + (configPath.empty() ? std::string("none") : configPath));
-    bool boardKnown = false;
-    if (configPath.empty()) {
-        outcome.Fail(FatalExitCode(Fatal::Config),
-                     "CONFIG.VP: not found in the current directory, nor along VP, BBS or PATH");
-    } else {
-        ReadTheConfig(outcome);
-        boardKnown = outcome.code == 0;
-    }
-
-    if (boardKnown) {
-        const std::string dataPath = DataPath();
-        const std::optional<std::string> mapped = MapBoardPath(dataPath);
-        PutLine(out, "data path stored: " + BoardTextUtf8(dataPath));
-        PutLine(out, "data path mapped: " + (mapped ? *mapped : DescribeFileFailure(dataPath, ENOENT)));
-
-        const std::string dat = HostFileName("FAREAS.DAT");
-        const FileProbe datProbe = ProbeBoardFile(dat);
-        std::string datMore;
-        if (datProbe.regular) datMore = ", " + AreasIn(datProbe.size);
-        // As the start does, before anything else: a link another user
-        // could have made is not followed.
-        if (!LinksMayBeFollowed(dat)) {
-            outcome.Fail(FatalExitCode(Fatal::AreaFile), DescribeFileFailure(dat, EPERM));
-            datMore += ", a link that is not followed";
-        }
-        if (datProbe.lockedByAnother || DirectoryLockedByAnother(dat)) {
-            outcome.Fail(FatalExitCode(Fatal::BoardInUse), InUse(ExpandPath(datProbe.linuxPath)));
-            datMore += ", in use by another session";
-        }
-        if (!datProbe.regular || !datProbe.writable) {
-            outcome.Fail(FatalExitCode(Fatal::AreaFile), DescribeFileFailure(dat, datProbe.error != 0 ? datProbe.error : EACCES));
-        } else {
-            if (datProbe.size / static_cast<int64_t>(kAreaRecordSize) > kMaxAreas) {
-                outcome.Fail(FatalExitCode(Fatal::TooManyAreas),
-                             datProbe.linuxPath + ": " + AreasIn(datProbe.size) + ", more than " +
-                                 std::to_string(kMaxAreas));
-            }
-            datMore += WriteWayOf(datProbe);
-        }
-        FileLine(out, "FAREAS.DAT", dat, datProbe, datMore);
-
-        const std::string idx = HostFileName("FAREAS.IDX");
-        const FileProbe idxProbe = ProbeBoardFile(idx);
-        const std::string idxWay = LinksMayBeFollowed(idx) ? WriteWayOf(idxProbe) : std::string();
-        FileLine(out, "FAREAS.IDX", idx, idxProbe, idxWay.empty() ? "; cannot be written back" : idxWay);
-
-        const std::string archive = HostFileName("ARCHIVE.DAT");
-        FileLine(out, "ARCHIVE.DAT", archive, ProbeBoardFile(archive));
-        const std::string bak = HostFileName("FAREAS.BAK");
-        FileLine(out, "FAREAS.BAK", bak, ProbeBoardFile(bak));
-
-        std::string here = "current directory: " + ExpandPath(".");
-        const std::string onBoard = CurrentBoardDirectory();
-        if (!onBoard.empty()) here += " (" + BoardTextUtf8(onBoard) + " on the board)";
-        PutLine(out, here);
-        WorkCopyLines(out, outcome, true);
-        // The write-back is planned after the copy, as at start-up.
-        if (idxWay.empty()) {
-            const int error = !LinksMayBeFollowed(idx)                  ? EPERM
-                              : idxProbe.directory                        ? EISDIR
-                              : idxProbe.exists && idxProbe.error != 0 ? idxProbe.error
-                                                                        : EACCES;
-            outcome.Fail(FatalExitCode(Fatal::Index), DescribeFileFailure(idx, error));
-        }
+    StartFailure failure;
+    if (ConfigLines(out, failure)) {
+        BoardLines(out, failure);
     } else {
         PutLine(out, "data path: unknown without CONFIG.VP");
         PutLine(out, "current directory: " + ExpandPath("."));
-        WorkCopyLines(out, outcome, false);
+        WorkCopyLines(out, failure, false);
     }
     DriveLines(out);
-    if (outcome.code != 0) PutLine(err, "daxor: " + outcome.reason);
-    return outcome.code;
+    if (failure.code != 0) PutLine(err, "daxor: " + failure.reason);
+    return failure.code;
 }

@@ -56,11 +56,21 @@ std::string LocateConfig(std::vector<ConfigLook>* looks) {
     return result;
 }
 
-void ReadConfig() {
+ConfigReading ReadConfigRecord() {
+    ConfigReading reading;
     DataFile file;
-    if (!OpenForReading(file, configPath)) IoFailure(errno != 0 ? errno : ENOENT, configPath);
-    if (ReadBytes(file, &configRecord, sizeof configRecord) != sizeof configRecord) {
-        IoFailure(DosError::ShortRead, configPath);
+    if (!OpenForReading(file, configPath)) {
+        reading.openError = errno != 0 ? errno : ENOENT;
+        return reading;
     }
+    reading.opened = true;
+    reading.bytesRead = ReadBytes(file, &configRecord, sizeof configRecord);
     CloseFile(file);
+    return reading;
+}
+
+void ReadConfig() {
+    const ConfigReading reading = ReadConfigRecord();
+    if (!reading.opened) IoFailure(reading.openError, configPath);
+    if (reading.bytesRead != sizeof configRecord) IoFailure(DosError::ShortRead, configPath);
 }

@@ -3,6 +3,7 @@
 // program takes the two values it needs.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,19 @@ struct ConfigLook {
 // search that start-up makes.
 std::string LocateConfig(std::vector<ConfigLook>* looks = nullptr);
 
-// Reads the first 7076 bytes of configPath into configRecord; a missing or
-// short file is an unexpected I/O failure.
+// How reading configPath into configRecord went: a file that did not
+// open (openError tells why), or bytesRead bytes of it, fewer than a record
+// when it is too short.
+struct ConfigReading {
+    bool opened = false;
+    int openError = 0;
+    size_t bytesRead = 0;
+};
+
+// Reads the first 7076 bytes of configPath into configRecord, touching
+// nothing else.
+ConfigReading ReadConfigRecord();
+
+// The same at start-up: a missing or short file is an unexpected I/O
+// failure that ends the program.
 void ReadConfig();

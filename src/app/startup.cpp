@@ -13,6 +13,7 @@
 #include "data/board_config.h"
 #include "data/file_copy.h"
 #include "data/session_state.h"
+#include "data/start_checks.h"
 #include "data/tag_set.h"
 #include "data/write_back.h"
 #include "platform/backend.h"
@@ -58,8 +59,6 @@ void PlanWriteBack() {
     if (CanReplaceName(HostFileName("FAREAS.BAK"))) writeBackPlan.backupName = HostFileName("FAREAS.BAK");
 }
 
-constexpr std::string_view kEarlierWorkCopyName = "FAREAS.DAX.prev";
-
 constexpr std::string_view kHeldByAnotherSession = "in use by another DAXOR session, which holds a lock on it until it ends";
 
 // Whether this session holds the board for itself; LockBoard's outcome.
@@ -94,9 +93,9 @@ void CheckAreaFile() {
     const std::string dat = HostFileName("FAREAS.DAT");
     DataFile file;
     if (!OpenExisting(file, dat)) HaltOnFile(Fatal::AreaFile, dat, errno);
-    const int64_t records = FileSizeBytes(file) / static_cast<int64_t>(kAreaRecordSize);
+    const bool tooMany = HoldsTooManyAreas(FileSizeBytes(file));
     CloseFile(file);
-    if (records > kMaxAreas) FatalError(Fatal::TooManyAreas);
+    if (tooMany) FatalError(Fatal::TooManyAreas);
 }
 
 // The work copy is opened once, never through a link, and locked; the
@@ -121,23 +120,10 @@ void OpenTheWorkCopy() {
     }
 }
 
-// A work copy that differs from the board's area file holds the edits of a
-// session that did not write them back (No at the end, a fatal error, a
-// kill, a lost line): it is kept, one generation, before the copy
-// overwrites it. One that holds nothing of its own is not, lest it take
-// the place of one that does: an empty one (it may be new), and the start
-// of the board's file cut off inside a record, as a copy at start-up that
-// was interrupted leaves it (a session that deleted the last areas leaves
-// whole records).
+// A work copy with edits of its own is kept, one generation, before the
+// copy overwrites it (HoldsEditsOfItsOwn tells which are).
 void KeepEarlierWorkCopy() {
-    const int64_t size = FileSizeBytes(AreaFile);
-    if (size == 0) return;
-    DataFile dat;
-    if (!OpenForReading(dat, HostFileName("FAREAS.DAT"))) return;  // the copy reports it
-    const bool nothingOwn = BeginsWith(dat, AreaFile) &&
-                            (size == FileSizeBytes(dat) || size % static_cast<int64_t>(kAreaRecordSize) != 0);
-    CloseFile(dat);
-    if (nothingOwn) return;
+    if (!HoldsEditsOfItsOwn(AreaFile, HostFileName("FAREAS.DAT"))) return;
     switch (KeepCopyAs(AreaFile, kEarlierWorkCopyName)) {
         case KeptCopy::Kept: return;
         // The work copy is not overwritten: its edits are nowhere else.
@@ -155,18 +141,11 @@ void KeepEarlierWorkCopy() {
 bool ResumeUnfinishedUpdate() {
     const std::optional<UnfinishedUpdate> unfinished = FindUnfinishedUpdate();
     if (!unfinished) return false;
-    const std::string& board = unfinished->board;
-    const std::string dat = HostFileName("FAREAS.DAT");
-    const std::string notice = " (" + std::string(kUnfinishedNoteName) + " tells more); it is left as it is";
-    if (board != LinuxPathOf(dat)) {
-        NoteFileReason(kWorkCopyName, "holds the edited areas of " + (board.empty() ? std::string("a board") : board) +
-                                          ", whose update in place did not finish" + notice);
-        FatalError(Fatal::WorkCopy);
-    }
-    const int64_t size = FileSizeBytes(AreaFile);
-    const auto record = static_cast<int64_t>(kAreaRecordSize);
-    if (size % record != 0 || size / record > kMaxAreas) {
-        NoteFileReason(kWorkCopyName, "is no whole work copy, and the update in place of " + board + " did not finish" + notice);
+    const UnfinishedUpdateCheck check =
+        CheckUnfinishedUpdate(*unfinished, HostFileName("FAREAS.DAT"), FileSizeBytes(AreaFile));
+    if (check != UnfinishedUpdateCheck::GoesOn) {
+        NoteFileReason(kWorkCopyName, UnfinishedUpdateRefusal(check, *unfinished) + " (" +
+                                          std::string(kUnfinishedNoteName) + " tells more); it is left as it is");
         FatalError(Fatal::WorkCopy);
     }
     // The FAREAS.DAT on the board now is no backup of anything.

@@ -2,25 +2,20 @@
 
 #include <cctype>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
-#include "platform/backend.h"
 #include "platform/board_path.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
-#include "ui/colors.h"
 #include "ui/dialogs.h"
 #include "ui/field_editor.h"
-#include "ui/screen_primitives.h"
 
 namespace {
 
 constexpr size_t kPathFieldLength = 40;
 
-constexpr int kQuestionFirstRow = 10;
-constexpr int kQuestionRows = 4;
-constexpr size_t kQuestionBytes = kQuestionRows * 80 * 2;
+// The question stands where it always stood, a column left of the centre.
+constexpr int kCreateQuestionCol = 8;
 
 // Three characters such as "C:\" or "D:X" are left alone: a drive root
 // already has its backslash, and "D:X" is taken as the sysop wrote it.
@@ -90,13 +85,9 @@ bool DirExists(const std::string& path) {
 }
 
 bool AskCreateDir() {
-    uint8_t saved[kQuestionBytes];
-    uint8_t* rows = colorBuffer + (kQuestionFirstRow - 1) * 80 * 2;
-    std::memcpy(saved, rows, kQuestionBytes);
-    DrawBox(5, 10, 75, 12, color::RedBoxFrame, color::RedBoxEdge, true);
-    PutTextAt("The specified directory don't exist. Do you wish to create? (Y,n)", 11, 8, color::RedBoxText);
-    const uint16_t code = ReadKeyCode();
-    std::memcpy(rows, saved, kQuestionBytes);
+    const uint16_t code =
+        AskInQuestionBox("The specified directory don't exist. Do you wish to create? (Y,n)", kCreateQuestionCol);
+    // Unlike Confirm's, Esc answers yes here: only N refuses.
     return code != key::LowerN && code != key::UpperN;
 }
 

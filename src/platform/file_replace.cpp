@@ -203,30 +203,50 @@ bool StartRewriteInPlace(DataFile& f, std::string_view boardPath, int64_t size) 
     return true;
 }
 
-WriteWay FindWriteWay(std::string_view boardPath) {
-    if (!LinksMayBeFollowed(boardPath)) return WriteWay::Impossible;
-    if (CanReplace(boardPath)) {
-        // A file with further names is rewritten in place (StartRewrite),
-        // which needs it writable.
-        DataFile f;
-        if (HasFurtherNames(Resolved(boardPath)) && !OpenExisting(f, boardPath)) return WriteWay::Impossible;
-        CloseFile(f);
-        return WriteWay::Replace;
-    }
-    const int error = errno;
-    // A disk full now may have room by the end; if not, the replacement
-    // fails with the old file whole, which a rewrite in place could not.
-    if (IsFullDisk(error)) return WriteWay::Replace;
-    DataFile f;
-    if (!OpenExisting(f, boardPath)) {
-        // A file that is not there fails for want of a new one beside it.
-        if (errno == ENOENT) errno = error;
+WriteWay ChooseWriteWay(const WriteWayFacts& facts, int& error) {
+    error = 0;
+    if (!facts.linksMayBeFollowed) {
+        error = EPERM;
         return WriteWay::Impossible;
     }
-    CloseFile(f);
+    if (facts.takesReplacement) {
+        // A file with further names is rewritten in place (StartRewrite),
+        // which needs it writable.
+        if (facts.furtherNames && !facts.opensForWriting) {
+            error = facts.openError;
+            return WriteWay::Impossible;
+        }
+        return WriteWay::Replace;
+    }
+    // A disk full now may have room by the end; if not, the replacement
+    // fails with the old file whole, which a rewrite in place could not.
+    if (IsFullDisk(facts.replaceError)) return WriteWay::Replace;
+    if (!facts.opensForWriting) {
+        // A file that is not there fails for want of a new one beside it.
+        error = facts.openError == ENOENT ? facts.replaceError : facts.openError;
+        return WriteWay::Impossible;
+    }
     // The directory's refusal tells more than the successful open.
-    errno = error;
+    error = facts.replaceError;
     return WriteWay::InPlace;
+}
+
+WriteWay FindWriteWay(std::string_view boardPath) {
+    WriteWayFacts facts;
+    facts.linksMayBeFollowed = LinksMayBeFollowed(boardPath);
+    if (facts.linksMayBeFollowed) {
+        facts.takesReplacement = CanReplace(boardPath);
+        facts.replaceError = facts.takesReplacement ? 0 : errno;
+        facts.furtherNames = HasFurtherNames(Resolved(boardPath));
+        DataFile f;
+        facts.opensForWriting = OpenExisting(f, boardPath);
+        facts.openError = facts.opensForWriting ? 0 : errno;
+        CloseFile(f);
+    }
+    int error = 0;
+    const WriteWay way = ChooseWriteWay(facts, error);
+    errno = error;
+    return way;
 }
 
 WriteWay WayNow(std::string_view boardPath, WriteWay planned) {

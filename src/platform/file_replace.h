@@ -80,6 +80,22 @@ enum class WriteWay {
 };
 WriteWay FindWriteWay(std::string_view boardPath);
 
+// What the way rests on. FindWriteWay finds it by making a temporary file
+// beside the file and removing it again; a look that may change nothing
+// (`daxor paths`) has to tell it from what is there.
+struct WriteWayFacts {
+    bool linksMayBeFollowed = true;  // LinksMayBeFollowed
+    bool takesReplacement = false;   // a new file can go beside it, where links lead
+    int replaceError = 0;            // errno when not
+    bool furtherNames = false;       // the file has hard links besides this name
+    bool opensForWriting = false;    // the existing file opens for reading and writing
+    int openError = 0;               // errno when not (ENOENT: nothing there)
+};
+
+// The way those facts allow, the one rule behind FindWriteWay; for
+// Impossible, error tells why.
+WriteWay ChooseWriteWay(const WriteWayFacts& facts, int& error);
+
 // The way to write the file now: a file planned to be replaced that has
 // further names (hard links) meanwhile is rewritten in place instead, since
 // a new file under one name would leave the others with the old contents.

@@ -432,6 +432,61 @@ void ShowTooSmall(std::string& out, OutputState& st) {
     st.lookKnown = true;
 }
 
+// What the terminal shows that no longer holds once it is big enough
+// again: the message for a small terminal, a record of another size, rows
+// laid out for another height. Whether the rows go in the short layout.
+bool ForgetWhatNoLongerHolds(OutputState& st) {
+    if (st.tooSmallShown) {
+        st.tooSmallShown = false;
+        st.valid = false;
+    }
+    if (st.shown.size() != static_cast<size_t>(kScreenBytes)) {
+        st.shown.assign(kScreenBytes, 0);
+        st.valid = false;
+    }
+    // What the terminal shows was laid out for another height: the rows
+    // below 23 sit elsewhere now.
+    const bool shortLayout = ShortLayout(st);
+    if (st.shortLayout != shortLayout) {
+        st.shortLayout = shortLayout;
+        st.valid = false;
+    }
+    return shortLayout;
+}
+
+// Sends every cell of the grid that differs from what the terminal shows
+// (every cell for a full frame), and takes it as shown.
+void SendChangedCells(Frame& f, OutputState& st, bool full) {
+    uint8_t* shown = st.shown.data();
+    for (int r = 0; r < kScreenRows; ++r) {
+        if (f.shortLayout && r + 1 == kLeftOutRow) continue;
+        const int termRow = f.shortLayout && r + 1 > kLeftOutRow ? r : r + 1;
+        const uint8_t* g = f.grid + r * kRowBytes;
+        uint8_t* s = shown + r * kRowBytes;
+        if (!full && std::memcmp(g, s, kRowBytes) == 0) continue;
+        for (int c = 0; c < kScreenCols; ++c) {
+            if (!full && g[2 * c] == s[2 * c] && g[2 * c + 1] == s[2 * c + 1]) continue;
+            f.MoveTo(termRow, c + 1);
+            f.Put(termRow, c + 1);
+            s[2 * c] = g[2 * c];
+            s[2 * c + 1] = g[2 * c + 1];
+        }
+    }
+}
+
+// The cursor's look: visibility, then the shape if it differs from the one
+// set.
+void SendCursorLook(std::string& out, const OutputState& st, const TermCaps& caps, CursorLook look, bool hiddenNow) {
+    if (look == CursorLook::Hidden) {
+        if (!hiddenNow) out += kHide;
+        return;
+    }
+    const bool shapeSet = st.lookKnown && st.look != CursorLook::Hidden &&
+                          ShapeSequence(caps, st.look) == ShapeSequence(caps, look);
+    if (hiddenNow || !st.lookKnown) out += kShow;
+    if (!shapeSet) out += ShapeSequence(caps, look);
+}
+
 }  // namespace
 
 std::string AttrSgrParams(ColorDepth depth, uint8_t attr) {
@@ -454,21 +509,7 @@ void AppendFrame(std::string& out, OutputState& st, const TermCaps& caps, const 
         ShowTooSmall(out, st);
         return;
     }
-    if (st.tooSmallShown) {
-        st.tooSmallShown = false;
-        st.valid = false;
-    }
-    if (st.shown.size() != static_cast<size_t>(kScreenBytes)) {
-        st.shown.assign(kScreenBytes, 0);
-        st.valid = false;
-    }
-    // What the terminal shows was laid out for another height: the rows
-    // below 23 sit elsewhere now.
-    const bool shortLayout = ShortLayout(st);
-    if (st.shortLayout != shortLayout) {
-        st.shortLayout = shortLayout;
-        st.valid = false;
-    }
+    const bool shortLayout = ForgetWhatNoLongerHolds(st);
 
     const Palette& pal = PaletteFor(caps.depth);
     const bool full = !st.valid;
@@ -484,22 +525,7 @@ void AppendFrame(std::string& out, OutputState& st, const TermCaps& caps, const 
         f.styleId = pal.id[kResetStyle];
         f.attr = -1;
     }
-
-    uint8_t* shown = st.shown.data();
-    for (int r = 0; r < kScreenRows; ++r) {
-        if (shortLayout && r + 1 == kLeftOutRow) continue;
-        const int termRow = shortLayout && r + 1 > kLeftOutRow ? r : r + 1;
-        const uint8_t* g = grid + r * kRowBytes;
-        uint8_t* s = shown + r * kRowBytes;
-        if (!full && std::memcmp(g, s, kRowBytes) == 0) continue;
-        for (int c = 0; c < kScreenCols; ++c) {
-            if (!full && g[2 * c] == s[2 * c] && g[2 * c + 1] == s[2 * c + 1]) continue;
-            f.MoveTo(termRow, c + 1);
-            f.Put(termRow, c + 1);
-            s[2 * c] = g[2 * c];
-            s[2 * c + 1] = g[2 * c + 1];
-        }
-    }
+    SendChangedCells(f, st, full);
 
     // A cursor on the row left out has no place on the terminal.
     cursorRow = std::clamp(cursorRow, 1, kScreenRows);
@@ -514,17 +540,7 @@ void AppendFrame(std::string& out, OutputState& st, const TermCaps& caps, const 
 
     if (!(shortLayout && cursorRow == kLeftOutRow))
         f.MoveTo(shortLayout && cursorRow > kLeftOutRow ? cursorRow - 1 : cursorRow, cursorCol);
-
-    // The look: visibility, then the shape if it differs from the one set.
-    const bool hiddenNow = hideFirst || (st.lookKnown && st.look == CursorLook::Hidden);
-    if (look == CursorLook::Hidden) {
-        if (!hiddenNow) out += kHide;
-    } else {
-        const bool shapeSet = st.lookKnown && st.look != CursorLook::Hidden &&
-                              ShapeSequence(caps, st.look) == ShapeSequence(caps, look);
-        if (hiddenNow || !st.lookKnown) out += kShow;
-        if (!shapeSet) out += ShapeSequence(caps, look);
-    }
+    SendCursorLook(out, st, caps, look, hideFirst || (st.lookKnown && st.look == CursorLook::Hidden));
 
     st.valid = true;
     st.sgrAttr = f.attr;

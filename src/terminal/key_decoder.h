@@ -16,7 +16,8 @@
 constexpr uint16_t kIgnoredKey = 0xFF00;
 
 // Where the decoder stands inside a control sequence that grew too long
-// and is being thrown away up to its end (see kMaxSequence in the .cpp).
+// and is being thrown away up to its end (see kMaxSequence in
+// key_sequences.cpp).
 enum class Discard : uint8_t {
     None,
     CsiParameters,        // parameters so far; "$" does not end it

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/backend.h"
@@ -40,15 +41,21 @@ const char* FatalText(Fatal kind) {
     return "";
 }
 
-void DrawMessageBox(const char* message) {
+// The red box of the messages and questions, its text on the middle row:
+// centred, unless it has a column of its own.
+void DrawMessageBox(std::string_view message, std::optional<int> col = std::nullopt) {
     DrawBox(5, 10, 75, 12, color::RedBoxFrame, color::RedBoxEdge, true);
-    PutCentered(message, 11, color::RedBoxText);
+    if (col) {
+        PutTextAt(message, 11, *col, color::RedBoxText);
+    } else {
+        PutCentered(message, 11, color::RedBoxText);
+    }
 }
 
 // Rows 10-13, all 80 columns: the box, its shadow row and its shadow columns.
-constexpr int kConfirmFirstRow = 10;
-constexpr int kConfirmRows = 4;
-constexpr size_t kConfirmBytes = kConfirmRows * 80 * 2;
+constexpr int kQuestionBoxFirstRow = 10;
+constexpr int kQuestionBoxRows = 4;
+constexpr size_t kQuestionBoxBytes = kQuestionBoxRows * 80 * 2;
 
 }  // namespace
 
@@ -68,14 +75,19 @@ int FatalExitCode(Fatal kind) {
     return 0;
 }
 
-bool Confirm(Question kind) {
-    uint8_t saved[kConfirmBytes];
-    uint8_t* rows = colorBuffer + (kConfirmFirstRow - 1) * 80 * 2;
-    std::memcpy(saved, rows, kConfirmBytes);
-    DrawMessageBox(QuestionText(kind));
+uint16_t AskInQuestionBox(std::string_view question, std::optional<int> col) {
+    uint8_t saved[kQuestionBoxBytes];
+    uint8_t* rows = colorBuffer + (kQuestionBoxFirstRow - 1) * 80 * 2;
+    std::memcpy(saved, rows, kQuestionBoxBytes);
+    DrawMessageBox(question, col);
     // A key typed ahead answers at once: nothing is discarded first.
     const uint16_t code = ReadKeyCode();
-    std::memcpy(rows, saved, kConfirmBytes);
+    std::memcpy(rows, saved, kQuestionBoxBytes);
+    return code;
+}
+
+bool Confirm(Question kind) {
+    const uint16_t code = AskInQuestionBox(QuestionText(kind));
     return !(code == key::LowerN || code == key::UpperN || code == key::Esc);
 }
 
@@ -163,7 +175,7 @@ void Beep() {
 
 void ShowMessage(std::string_view text) {
     SaveWindow(5, 10, 4, 72);
-    DrawMessageBox(std::string(text.substr(0, kMessageWidth)).c_str());
+    DrawMessageBox(text.substr(0, kMessageWidth));
     WaitAnyKey();
     RestoreWindow();
 }

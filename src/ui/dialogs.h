@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "ui/colors.h"
@@ -18,6 +19,12 @@ enum class Question {
 
 // Asks the question in the red box; false for N, n or Esc.
 bool Confirm(Question kind);
+
+// The red box of every question, over rows 10 to 12, the question on row
+// 11: centred, or from column col. The key that answers it is returned (one
+// typed ahead answers at once); the rows the box and its shadow covered are
+// put back first.
+uint16_t AskInQuestionBox(std::string_view question, std::optional<int> col = std::nullopt);
 
 // The messages of the red error box. ArchiveWarning alone lets work go on;
 // every other one ends the program with its own exit code.

@@ -22,6 +22,7 @@
 #include "app/cli.h"
 #include "data/area_record.h"
 #include "data/tag_set.h"
+#include "platform/backend.h"
 #include "terminal/cp437.h"
 #include "support/board_test.h"
 #include "support/program_runner.h"
@@ -106,6 +107,17 @@ protected:
     }
 
 public:
+    // An empty work directory beside a board of eight sound areas, and no
+    // second name made by a case before.
+    void BoardAfresh() {
+        fs::remove_all(work);
+        fs::create_directories(work);
+        fs::remove_all(board.dataDir);
+        board = SmallBoard(scratch.path, 8);
+        WriteTheBoard();
+        fs::remove(scratch.path / "second");
+    }
+
     CliRun Run(const std::vector<std::string>& args) {
         CwdGuard cwd;
         fs::current_path(work);
@@ -641,12 +653,7 @@ TEST_F(CliTest, PathsExitAsTheStartWould) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(work);
-        fs::create_directories(work);
-        fs::remove_all(board.dataDir);
-        board = SmallBoard(scratch.path, 8);
-        WriteTheBoard();
-        fs::remove(scratch.path / "second");
+        BoardAfresh();
         c.spoil(*this);
         int held = -1;
         if (c.code == 206) {
@@ -669,6 +676,78 @@ TEST_F(CliTest, PathsExitAsTheStartWould) {
         const RunResult start = RunProgramWith(work, Typed({key::Esc, key::LowerN}));
         EXPECT_EQ(start.exitCode, c.code) << start.failure;
         if (held >= 0) close(held);
+        fileFaults = FileFaults{};
+    }
+}
+
+// The boards on which a look of its own once told another story than the
+// start: paths now judges them by the start's own rules, and says so on
+// the file's line.
+TEST_F(CliTest, PathsJudgeByTheStartsOwnRules) {
+    struct Case {
+        const char* name;
+        std::function<void(CliTest&)> spoil;
+        int code;
+        std::string errPart;
+        std::string label, linePart;  // on the line of that label
+    };
+    const Case cases[] = {
+        {"an unfinished update of this board, its work copy cut inside a record",
+         [](CliTest& t) {
+             std::ofstream(t.work / "FAREAS.DAX") << std::string(kAreaRecordSize + 7, 'e');
+             std::ofstream(t.work / "FAREAS.DAX.unfinished")
+                 << "DAXOR did not finish.\nboard: " << fs::absolute(Dat(t)).lexically_normal().string() << "\n";
+         },
+         202, "FAREAS.DAX: is no whole work copy, and the update in place of", "FAREAS.DAX: ",
+         "that did not finish (FAREAS.DAX.unfinished; the old FAREAS.DAT: not kept)"},
+        {"FAREAS.IDX a link to a file not there yet",
+         [](CliTest& t) {
+             fs::remove(Idx(t));
+             fs::create_symlink("new.idx", Idx(t));
+         },
+         0, "", "FAREAS.IDX: ", "leading nowhere; written back through a new file renamed into place"},
+        {"FAREAS.IDX a link to nothing, and no new file beside it",
+         [](CliTest& t) {
+             fs::remove(Idx(t));
+             fs::create_symlink("new.idx", Idx(t));
+             fileFaults.noTempDir = t.board.dataDir.string();
+         },
+         204, "FAREAS.IDX: Permission denied", "FAREAS.IDX: ", "; cannot be written back"},
+        {"FAREAS.IDX with a second name, and not writable",
+         [](CliTest& t) {
+             fs::create_hard_link(Idx(t), t.scratch.path / "second");
+             fileFaults.refuseOpen = t.board.dataPath + "FAREAS.IDX";
+         },
+         204, "FAREAS.IDX: Permission denied", "FAREAS.IDX: ", "; cannot be written back"},
+        {"FAREAS.DAT a link another user could have made: no way back is claimed",
+         [](CliTest& t) {
+             fs::rename(Dat(t), t.board.dataDir / "real.dat");
+             fs::create_symlink("real.dat", Dat(t));
+             ASSERT_EQ(lchown(Dat(t).c_str(), 4321, 4321), 0);
+         },
+         201, "FAREAS.DAT: Is a symbolic link", "FAREAS.DAT: ", "8 areas, a link that is not followed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoardAfresh();
+        c.spoil(*this);
+        const CliRun r = Run({"paths"});
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_NE(r.err.find(c.errPart), std::string::npos) << r.err;
+        const std::string line = LineOf(r.out, c.label);
+        EXPECT_TRUE(line.size() >= c.linePart.size() &&
+                    line.compare(line.size() - c.linePart.size(), c.linePart.size(), c.linePart) == 0)
+            << line;
+        const RunResult start = RunProgramWith(work, Typed({key::Esc, key::LowerN}));
+        EXPECT_EQ(start.exitCode, c.code) << start.failure;
+        // The line on standard error is the start's, which may say more.
+        if (c.code != 0) {
+            const std::vector<std::string> errLines = Lines(r.err);
+            EXPECT_EQ(errLines.size(), 1u) << r.err;
+            if (!errLines.empty()) {
+                EXPECT_EQ(LastFatalReport().rfind(errLines[0], 0), 0u) << LastFatalReport();
+            }
+        }
         fileFaults = FileFaults{};
     }
 }

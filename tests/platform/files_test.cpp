@@ -284,6 +284,42 @@ TEST_F(Files, WriteWayFollowsWhatTheDirectoryAndTheFileAllow) {
     EXPECT_EQ(Slurp(target), kOldContents);
 }
 
+// The rule behind FindWriteWay, which `daxor paths` applies to what it sees
+// of a file: each fact as the write-back needs it.
+TEST(WriteWayRule, EachFactDecidesAsTheWriteBackNeedsIt) {
+    struct Case {
+        const char* name;
+        WriteWayFacts facts;
+        WriteWay way;
+        int error;  // for Impossible
+    };
+    const Case cases[] = {
+        {"a new file can go beside it", {.takesReplacement = true, .opensForWriting = true}, WriteWay::Replace, 0},
+        {"a missing file: the rename makes it", {.takesReplacement = true, .openError = ENOENT}, WriteWay::Replace, 0},
+        {"a link another user could have made",
+         {.linksMayBeFollowed = false, .takesReplacement = true, .opensForWriting = true}, WriteWay::Impossible, EPERM},
+        {"further names: it will be rewritten in place",
+         {.takesReplacement = true, .furtherNames = true, .opensForWriting = true}, WriteWay::Replace, 0},
+        {"further names and read-only", {.takesReplacement = true, .furtherNames = true, .openError = EACCES},
+         WriteWay::Impossible, EACCES},
+        {"no new file beside it", {.replaceError = EACCES, .opensForWriting = true}, WriteWay::InPlace, 0},
+        {"no new file beside it, read-only: the file's refusal", {.replaceError = EACCES, .openError = EROFS},
+         WriteWay::Impossible, EROFS},
+        {"no new file beside it, none there: the directory's refusal", {.replaceError = EACCES, .openError = ENOENT},
+         WriteWay::Impossible, EACCES},
+        {"a full disk now may have room by the end", {.replaceError = ENOSPC, .openError = EACCES}, WriteWay::Replace,
+         0},
+        {"a directory of the name", {.replaceError = EISDIR, .openError = EISDIR}, WriteWay::Impossible, EISDIR},
+    };
+    for (const Case& c : cases) {
+        int error = -1;
+        EXPECT_EQ(ChooseWriteWay(c.facts, error), c.way) << c.name;
+        if (c.way == WriteWay::Impossible) {
+            EXPECT_EQ(error, c.error) << c.name;
+        }
+    }
+}
+
 // Where no file can be created the file itself is rewritten: same inode,
 // cut to what was written, synced.
 TEST_F(Files, RewriteInPlaceCutsTheFileToTheNewLength) {

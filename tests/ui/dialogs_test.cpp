@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "platform/backend.h"
@@ -70,6 +72,40 @@ TEST_F(Dialogs, ConfirmQuestionsByKind) {
             ASSERT_EQ(f[(10 * 80 + first - 1 + static_cast<int>(i)) * 2 + 1], 0x4F) << q;
         }
     }
+}
+
+// The one box of every question: the key comes back as typed (the caller
+// decides what answers no), the question stands centred or from its own
+// column in the same frame, and the rows come back.
+TEST_F(Dialogs, TheQuestionBoxGivesTheKeyItWasAnswered) {
+    const std::string q = "Keep it? (Y,n)";
+    const int centred = 41 - static_cast<int>(q.size() / 2);
+    const struct {
+        std::optional<int> col;
+        int first;
+        uint16_t key;
+    } cases[] = {{std::nullopt, centred, key::Esc}, {8, 8, key::LowerN}, {3, 3, 0x3100}};
+    std::vector<uint8_t> frameOutsideText;
+    for (const auto& c : cases) {
+        const auto before = Snapshot();
+        StartHeadlessBackend({{c.key}});
+        EXPECT_EQ(AskInQuestionBox(q, c.col), c.key);
+        EXPECT_EQ(Snapshot(), before);
+        ASSERT_EQ(HeadlessFrames().size(), 1u);
+        std::vector<uint8_t> shown = HeadlessFrames()[0];
+        for (size_t i = 0; i < q.size(); ++i) {
+            const size_t cell = 10 * 80 + static_cast<size_t>(c.first - 1) + i;
+            EXPECT_EQ(shown[cell * 2], static_cast<uint8_t>(q[i]));
+            EXPECT_EQ(shown[cell * 2 + 1], 0x4F);
+        }
+        // Apart from the text row the box is the same wherever the text is.
+        std::fill(shown.begin() + 10 * 80 * 2, shown.begin() + 11 * 80 * 2, 0);
+        if (frameOutsideText.empty()) frameOutsideText = shown;
+        EXPECT_EQ(shown, frameOutsideText);
+    }
+    EXPECT_EQ(frameOutsideText[(9 * 80 + 4) * 2], 0xDA);
+    EXPECT_EQ(frameOutsideText[(9 * 80 + 4) * 2 + 1], 0x48);
+    EXPECT_EQ(frameOutsideText[(11 * 80 + 74) * 2 + 1], 0x4C);
 }
 
 TEST_F(Dialogs, AKeyTypedAheadAnswersConfirmButNotTheErrorBox) {

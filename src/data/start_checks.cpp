@@ -1,0 +1,45 @@
+#include "data/start_checks.h"
+
+#include "data/area_record.h"
+#include "data/file_copy.h"
+#include "data/tag_set.h"
+
+namespace {
+
+constexpr auto kRecordBytes = static_cast<int64_t>(kAreaRecordSize);
+
+}  // namespace
+
+bool HoldsTooManyAreas(int64_t bytes) { return bytes / kRecordBytes > kMaxAreas; }
+
+bool HoldsEditsOfItsOwn(DataFile& workCopy, std::string_view areaFile) {
+    const int64_t size = FileSizeBytes(workCopy);
+    if (size == 0) return false;
+    DataFile board;
+    if (!OpenForReading(board, areaFile)) return false;
+    const bool nothingOwn = BeginsWith(board, workCopy) && (size == FileSizeBytes(board) || size % kRecordBytes != 0);
+    CloseFile(board);
+    return !nothingOwn;
+}
+
+UnfinishedUpdateCheck CheckUnfinishedUpdate(const UnfinishedUpdate& unfinished, std::string_view areaFile,
+                                            int64_t workCopySize) {
+    if (unfinished.board != LinuxPathOf(areaFile)) return UnfinishedUpdateCheck::OtherBoard;
+    if (workCopySize % kRecordBytes != 0 || HoldsTooManyAreas(workCopySize)) {
+        return UnfinishedUpdateCheck::NoWholeWorkCopy;
+    }
+    return UnfinishedUpdateCheck::GoesOn;
+}
+
+std::string UnfinishedUpdateRefusal(UnfinishedUpdateCheck check, const UnfinishedUpdate& unfinished) {
+    switch (check) {
+        case UnfinishedUpdateCheck::GoesOn: return "";
+        case UnfinishedUpdateCheck::OtherBoard: {
+            const std::string board = unfinished.board.empty() ? std::string("a board") : unfinished.board;
+            return "holds the edited areas of " + board + ", whose update in place did not finish";
+        }
+        case UnfinishedUpdateCheck::NoWholeWorkCopy:
+            return "is no whole work copy, and the update in place of " + unfinished.board + " did not finish";
+    }
+    return "";
+}

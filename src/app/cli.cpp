@@ -5,6 +5,7 @@
 
 #include "app/host_config.h"
 #include "data/board_config.h"
+#include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/shown_text.h"
 #include "ui/dialogs.h"
@@ -64,17 +65,16 @@ int LoadBoardConfig(std::ostream& err) {
         PutLine(err, "daxor: CONFIG.VP: not found in the current directory, nor along VP, BBS or PATH");
         return FatalExitCode(Fatal::Config);
     }
-    DataFile file;
-    if (!OpenForReading(file, configPath)) {
-        PutLine(err, "daxor: " + DescribeFileFailure(configPath, errno));
+    // Read as the start reads it.
+    const ConfigReading reading = ReadConfigRecord();
+    if (!reading.opened) {
+        PutLine(err, "daxor: " + DescribeFileFailure(configPath, reading.openError));
         return FatalExitCode(Fatal::Config);
     }
-    const size_t got = ReadBytes(file, &configRecord, sizeof configRecord);
-    CloseFile(file);
-    if (got != sizeof configRecord) {
-        PutLine(err, "daxor: " + configPath + ": " + std::to_string(got) + " bytes, shorter than the " +
+    if (reading.bytesRead != sizeof configRecord) {
+        PutLine(err, "daxor: " + configPath + ": " + std::to_string(reading.bytesRead) + " bytes, shorter than the " +
                          std::to_string(sizeof configRecord) + " of a configuration record");
-        return 100;
+        return static_cast<int>(DosError::ShortRead);
     }
     return 0;
 }

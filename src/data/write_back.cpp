@@ -85,87 +85,117 @@ WriteBackOutcome PrepareRewriteInPlace(const WriteBackPlan& plan, const std::str
     return {};
 }
 
-}  // namespace
-
-WriteBackOutcome WriteBackBoard(const WriteBackPlan& plan, const ProgressReport& report) {
-    const std::string dat = HostFileName("FAREAS.DAT");
-    const std::string idx = HostFileName("FAREAS.IDX");
-    const WriteWay datWay = WayNow(dat, plan.areaFileWay);
-    const WriteWay idxWay = WayNow(idx, plan.indexWay);
+// One write-back under way: what it writes, and the new files as they are
+// made.
+struct WriteBackRun {
+    const WriteBackPlan& plan;
+    const ProgressReport& report;
+    std::string dat = HostFileName("FAREAS.DAT");
+    std::string idx = HostFileName("FAREAS.IDX");
+    WriteWay datWay = WayNow(dat, plan.areaFileWay);
+    WriteWay idxWay = WayNow(idx, plan.indexWay);
     // The new index is known before either file changes.
-    const std::vector<IndexRecord> index = IndexOfAreaFile();
-    const int32_t areas = AreaCount();
-    const auto indexSize = static_cast<int64_t>(index.size() * sizeof(IndexRecord));
+    std::vector<IndexRecord> index = IndexOfAreaFile();
+    int32_t areas = AreaCount();
+    DataFile newDat{};
+    DataFile newIdx{};
+};
 
-    // FAREAS.DAT's new contents: beside it, complete and synced; or, in
-    // place, behind a kept copy of the old ones.
-    const auto copyDone = [&report](const WriteBackOutcome& outcome) {
+bool Fine(const WriteBackOutcome& outcome) { return outcome.result == WriteBackResult::Done; }
+
+// FAREAS.DAT's new contents: beside it, complete and synced; or, in place,
+// behind a kept copy of the old ones. The copy's notes begin and end here,
+// whatever the outcome.
+WriteBackOutcome WriteNewAreaFile(WriteBackRun& run) {
+    const auto copyDone = [&run](const WriteBackOutcome& outcome) {
         const int error = errno;
-        Tell(report, {.stage = ProgressNote::Stage::Done});
+        Tell(run.report, {.stage = ProgressNote::Stage::Done});
         errno = error;
         return outcome;
     };
-    Tell(report, {.stage = ProgressNote::Stage::Begin});
-    DataFile newDat;
-    if (!StartRewrite(newDat, dat, datWay, FileSizeBytes(AreaFile))) {
-        return copyDone(NotStarted(WriteBackResult::AreaFileNotWritten, dat, errno));
+    Tell(run.report, {.stage = ProgressNote::Stage::Begin});
+    if (!StartRewrite(run.newDat, run.dat, run.datWay, FileSizeBytes(AreaFile))) {
+        return copyDone(NotStarted(WriteBackResult::AreaFileNotWritten, run.dat, errno));
     }
-    if (datWay == WriteWay::InPlace) {
-        const WriteBackOutcome prepared = PrepareRewriteInPlace(plan, dat, idx);
-        if (prepared.result != WriteBackResult::Done) {
-            DiscardReplacement(newDat);
+    if (run.datWay == WriteWay::InPlace) {
+        const WriteBackOutcome prepared = PrepareRewriteInPlace(run.plan, run.dat, run.idx);
+        if (!Fine(prepared)) {
+            DiscardReplacement(run.newDat);
             return copyDone(prepared);
         }
     }
     SeekBytes(AreaFile, 0);
-    CopyBlocks(AreaFile, newDat, report);
+    CopyBlocks(AreaFile, run.newDat, run.report);
     // A short write is seen here too, with the room that was missing.
-    if (!FinishReplacement(newDat)) return copyDone(Failed(WriteBackResult::FullDisk, dat, errno));
-    if (datWay == WriteWay::InPlace) NoteUnfinishedWrite("");  // FAREAS.DAT is whole again
-    copyDone({});
+    if (!FinishReplacement(run.newDat)) return copyDone(Failed(WriteBackResult::FullDisk, run.dat, errno));
+    if (run.datWay == WriteWay::InPlace) NoteUnfinishedWrite("");  // FAREAS.DAT is whole again
+    return copyDone({});
+}
 
-    // FAREAS.IDX's new contents, beside it where a new file can go; a
-    // rewrite in place is opened (and its room reserved) now and written
-    // once FAREAS.DAT is in place.
-    Tell(report, {.stage = ProgressNote::Stage::Begin, .part = ProgressNote::Part::Index});
-    DataFile newIdx;
-    if (!StartRewrite(newIdx, idx, idxWay, indexSize, true)) {
+// FAREAS.IDX's new contents, beside it where a new file can go; a rewrite
+// in place is opened (and its room reserved) now and written once
+// FAREAS.DAT is in place.
+WriteBackOutcome WriteNewIndex(WriteBackRun& run) {
+    Tell(run.report, {.stage = ProgressNote::Stage::Begin, .part = ProgressNote::Part::Index});
+    const auto indexSize = static_cast<int64_t>(run.index.size() * sizeof(IndexRecord));
+    if (!StartRewrite(run.newIdx, run.idx, run.idxWay, indexSize, true)) {
         const int error = errno;
-        DiscardReplacement(newDat);
-        return NotStarted(WriteBackResult::IndexNotWritten, idx, error);
+        DiscardReplacement(run.newDat);
+        return NotStarted(WriteBackResult::IndexNotWritten, run.idx, error);
     }
-    if (idxWay == WriteWay::Replace) {
-        WriteIndexRecords(newIdx, index, areas, report);
-        if (!FinishReplacement(newIdx)) {
-            DiscardReplacement(newDat);
-            return Failed(WriteBackResult::FullDisk, idx, errno);
+    if (run.idxWay == WriteWay::Replace) {
+        WriteIndexRecords(run.newIdx, run.index, run.areas, run.report);
+        if (!FinishReplacement(run.newIdx)) {
+            DiscardReplacement(run.newDat);
+            return Failed(WriteBackResult::FullDisk, run.idx, errno);
         }
     }
+    return {};
+}
 
-    // Into place: the backup, then the old index emptied (it is about to
-    // describe another file), then FAREAS.DAT, then its index.
-    if (datWay == WriteWay::Replace) {
-        if (!plan.backupName.empty() && plan.earlierOldCopy.empty() && !KeepBackupOf(dat, plan.backupName)) {
-            const int error = errno;
-            DiscardReplacement(newDat);
-            DiscardReplacement(newIdx);
-            if (IsFullDiskError(error)) return Failed(WriteBackResult::FullDisk, dat, error);
-            IoFailure(error, plan.backupName);
-        }
-        // An index rewritten in place may be cut short by a kill: the next
-        // start is told, and goes on from the work copy.
-        if (idxWay == WriteWay::InPlace) {
-            const std::string oldCopy = !plan.earlierOldCopy.empty() ? plan.earlierOldCopy
-                                        : plan.backupName.empty()    ? std::string()
-                                                                     : LinuxPathOf(plan.backupName);
-            WriteUnfinishedNote(dat, oldCopy);
-        }
-        if (!EmptyFile(idx)) StepFailed(idx, errno);
-        if (!InstallReplacement(newDat)) return Failed(WriteBackResult::FullDisk, dat, errno);
+// FAREAS.DAT into place: the backup, then the old index emptied (it is
+// about to describe another file), then the rename. Nothing to do for a
+// rewrite in place, which is done.
+WriteBackOutcome InstallAreaFile(WriteBackRun& run) {
+    if (run.datWay != WriteWay::Replace) return {};
+    const WriteBackPlan& plan = run.plan;
+    if (!plan.backupName.empty() && plan.earlierOldCopy.empty() && !KeepBackupOf(run.dat, plan.backupName)) {
+        const int error = errno;
+        DiscardReplacement(run.newDat);
+        DiscardReplacement(run.newIdx);
+        if (IsFullDiskError(error)) return Failed(WriteBackResult::FullDisk, run.dat, error);
+        IoFailure(error, plan.backupName);
     }
-    if (idxWay == WriteWay::InPlace) WriteIndexRecords(newIdx, index, areas, report);
-    const bool indexInPlace = idxWay == WriteWay::Replace ? InstallReplacement(newIdx) : FinishReplacement(newIdx);
-    if (!indexInPlace) return Failed(WriteBackResult::FullDisk, idx, errno);
+    // An index rewritten in place may be cut short by a kill: the next
+    // start is told, and goes on from the work copy.
+    if (run.idxWay == WriteWay::InPlace) {
+        const std::string oldCopy = !plan.earlierOldCopy.empty() ? plan.earlierOldCopy
+                                    : plan.backupName.empty()    ? std::string()
+                                                                 : LinuxPathOf(plan.backupName);
+        WriteUnfinishedNote(run.dat, oldCopy);
+    }
+    if (!EmptyFile(run.idx)) StepFailed(run.idx, errno);
+    if (!InstallReplacement(run.newDat)) return Failed(WriteBackResult::FullDisk, run.dat, errno);
+    return {};
+}
+
+// The index into place after its FAREAS.DAT: renamed, or written in place.
+WriteBackOutcome InstallIndex(WriteBackRun& run) {
+    if (run.idxWay == WriteWay::InPlace) WriteIndexRecords(run.newIdx, run.index, run.areas, run.report);
+    const bool done = run.idxWay == WriteWay::Replace ? InstallReplacement(run.newIdx) : FinishReplacement(run.newIdx);
+    if (!done) return Failed(WriteBackResult::FullDisk, run.idx, errno);
+    return {};
+}
+
+}  // namespace
+
+WriteBackOutcome WriteBackBoard(const WriteBackPlan& plan, const ProgressReport& report) {
+    WriteBackRun run{plan, report};
+    WriteBackOutcome outcome = WriteNewAreaFile(run);
+    if (Fine(outcome)) outcome = WriteNewIndex(run);
+    if (Fine(outcome)) outcome = InstallAreaFile(run);
+    if (Fine(outcome)) outcome = InstallIndex(run);
+    if (!Fine(outcome)) return outcome;
     NoteUnfinishedWrite("");
     RemoveNoteFile(kUnfinishedNoteName);
     return {};

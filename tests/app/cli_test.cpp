@@ -390,6 +390,17 @@ TEST_F(CliTest, MoreAreasThanTheLimit) {
     EXPECT_EQ(Lines(Run({"list"}).out).size(), board.areas.size() + 1);
 }
 
+// A board of exactly as many areas as the tags hold is no problem.
+TEST_F(CliTest, AsManyAreasAsTheLimitIsNoProblem) {
+    const AreaRecord model = board.areas[0];
+    board.areas.assign(kMaxAreas, model);
+    for (size_t i = 0; i < board.areas.size(); ++i) Assign(board.areas[i].fileName, "A" + std::to_string(i));
+    WriteTheBoard();
+    const CliRun r = Run({"check"});
+    EXPECT_EQ(r.code, 0) << r.out.substr(0, 500);
+    EXPECT_EQ(r.out, "");
+}
+
 // A board that cannot be read: no output, the reason with the file on
 // standard error, and the start-up's exit code, for both commands.
 TEST_F(CliTest, UnreadableBoards) {
@@ -631,6 +642,12 @@ TEST_F(CliTest, PathsExitAsTheStartWould) {
              WriteBoard(t.board);
          },
          205, "32001 areas, more than 32000"},
+        {"exactly as many areas as the tags hold",
+         [](CliTest& t) {
+             t.board.areas.assign(kMaxAreas, t.board.areas[0]);
+             WriteBoard(t.board);
+         },
+         0, ""},
         {"board locked by a session", [](CliTest&) {}, 206, "FAREAS.DAT: in use by another DAXOR session"},
         {"FAREAS.DAX a link",
          [](CliTest& t) { fs::create_symlink(t.scratch.path / "elsewhere", t.work / "FAREAS.DAX"); }, 202,

@@ -2,7 +2,10 @@
 
 #ifdef DAXOR_TEST_SEAMS
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 #include "platform/files.h"
@@ -69,6 +72,30 @@ int FaultCommitError(const std::string& target, CommitStep step) {
 
 bool FaultRefusesHardLinks() { return fileFaults.noHardLinks; }
 
+namespace {
+
+// The caller's errno survives the note: it may still report the step's
+// own outcome.
+void NoteSync(SyncStep step, const std::string& name, int fd, bool byName) {
+    if (fileFaults.syncLog == nullptr) return;
+    const int saved = errno;
+    struct stat st {};
+    const int rc = byName ? lstat(name.c_str(), &st) : fstat(fd, &st);
+    SyncNote note{step, name};
+    if (rc == 0) {
+        note.device = st.st_dev;
+        note.inode = st.st_ino;
+    }
+    fileFaults.syncLog->push_back(note);
+    errno = saved;
+}
+
+}  // namespace
+
+void FaultNoteFileSync(int fd, const std::string& target) { NoteSync(SyncStep::FileSync, target, fd, false); }
+void FaultNoteRename(const std::string& target) { NoteSync(SyncStep::Rename, target, -1, true); }
+void FaultNoteDirectorySync(int dirFd, const std::string& dir) { NoteSync(SyncStep::DirectorySync, dir, dirFd, false); }
+
 #else
 
 bool FaultRefusesOpen(std::string_view) { return false; }
@@ -80,5 +107,8 @@ void FaultNoteWritten(size_t) {}
 bool FaultRefusesTempIn(const std::string&) { return false; }
 int FaultCommitError(const std::string&, CommitStep) { return 0; }
 bool FaultRefusesHardLinks() { return false; }
+void FaultNoteFileSync(int, const std::string&) {}
+void FaultNoteRename(const std::string&) {}
+void FaultNoteDirectorySync(int, const std::string&) {}
 
 #endif

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Opening boardPath fails as on a read-only file (the caller sets EACCES).
 bool FaultRefusesOpen(std::string_view boardPath);
@@ -44,7 +45,27 @@ int FaultCommitError(const std::string& target, CommitStep step);
 // Hard links fail as across file systems (the caller sets EXDEV).
 bool FaultRefusesHardLinks();
 
+// A crash keeps a renamed file only if its bytes were flushed before the
+// rename and its directory after it: the tests see each flush and rename
+// that really happened, in order. Each is noted once done: a file synced
+// through fd for target, a file renamed to target, a directory dir
+// synced through dirFd.
+enum class SyncStep { FileSync, Rename, DirectorySync };
+void FaultNoteFileSync(int fd, const std::string& target);
+void FaultNoteRename(const std::string& target);
+void FaultNoteDirectorySync(int dirFd, const std::string& dir);
+
 #ifdef DAXOR_TEST_SEAMS
+// One flush or rename as it happened: the file (or directory) it concerned
+// by the name given and by identity, so that a test can tell which new
+// file took which name.
+struct SyncNote {
+    SyncStep step;
+    std::string name;  // the target of a file's sync or rename, the directory of its sync
+    uint64_t device = 0;
+    uint64_t inode = 0;
+};
+
 struct FileFaults {
     // Bytes that may still be written in all; then writes go short as on a
     // full disk. -1: unlimited.
@@ -82,6 +103,8 @@ struct FileFaults {
     int renameError = 0;
     // Hard links fail as across file systems, so that a backup is copied.
     bool noHardLinks = false;
+    // Where the flushes and renames are noted; none when null.
+    std::vector<SyncNote>* syncLog = nullptr;
 };
 extern FileFaults fileFaults;
 #endif

@@ -171,6 +171,7 @@ void SyncDirectory(const std::string& dir, const std::string& name) {
     if (fd < 0) return;  // a directory we may write but not read: nothing to sync through
     const int rc = fsync(fd);
     const int error = errno;
+    if (rc == 0) FaultNoteDirectorySync(fd, dir);
     close(fd);
     if (rc != 0 && error != EINVAL && error != EROFS) IoFailure(error, name);
 }
@@ -180,7 +181,9 @@ int SyncFile(int fd, const std::string& target) {
         errno = error;
         return -1;
     }
-    return fsync(fd);
+    const int rc = fsync(fd);
+    if (rc == 0) FaultNoteFileSync(fd, target);
+    return rc;
 }
 
 int RenameInto(const std::string& from, const std::string& target) {
@@ -188,7 +191,9 @@ int RenameInto(const std::string& from, const std::string& target) {
         errno = error;
         return -1;
     }
-    return rename(from.c_str(), target.c_str());
+    const int rc = rename(from.c_str(), target.c_str());
+    if (rc == 0) FaultNoteRename(target);
+    return rc;
 }
 
 bool OpenExisting(DataFile& f, std::string_view boardPath) { return OpenRegular(f, boardPath, O_RDWR, 0); }

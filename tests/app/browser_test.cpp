@@ -336,6 +336,43 @@ TEST_F(AreaLimit, AtTheLimitInsertAndCopyBeepAndChangeNothing) {
     EXPECT_EQ(v.areas, "31999 ");
 }
 
+// At the limit C with two tags and Ins beep and leave the work copy, the
+// tags and the screen as they were: no question, no bar.
+TEST_F(AreaLimit, AtTheLimitCWithTagsAndInsLeaveTheWorkCopyAndTheScreenAsTheyWere) {
+    MakeLarge(32000);
+    const RunResult r = Run({key::End, key::Up, key::Space, key::Space, 'c', key::Ins});
+    EXPECT_EQ(r.bells, 2);
+    EXPECT_EQ(WorkCopy(), ReadAll(board.dataDir / "FAREAS.DAT"));
+    ASSERT_GE(r.frames.size(), 7u);
+    EXPECT_EQ(r.frames[5], r.frames[4]) << "C";
+    EXPECT_EQ(r.frames[6], r.frames[4]) << "Ins";
+    const View v = Read(r.frames[6]);
+    EXPECT_EQ(v.tags, "2     ");
+    EXPECT_EQ(v.areas, "31999 ");
+}
+
+// One area below it: C of two would pass it and is refused as above; Ins
+// takes the last place, and the next Ins is refused; C of one takes it.
+TEST_F(AreaLimit, OneBelowTheLimitInsAndCOfOneFillItAndCOfTwoIsRefused) {
+    MakeLarge(31999);
+    constexpr uintmax_t kFullBytes = 32000u * 411u;
+    {
+        const RunResult r = Run({key::End, key::Up, key::Space, key::Space, 'c', key::Ins, key::Ins});
+        EXPECT_EQ(r.bells, 2) << "C of two, the second Ins";
+        ASSERT_GE(r.frames.size(), 8u);
+        EXPECT_EQ(r.frames[5], r.frames[4]) << "C of two";
+        EXPECT_EQ(Read(r.frames[6]).areas, "31999 ") << "after the first Ins";
+        EXPECT_EQ(Read(r.frames[7]).areas, "31999 ") << "after the second";
+        EXPECT_EQ(WorkCopy().size(), kFullBytes);
+    }
+    {
+        const RunResult r = Run({key::End, key::Space, 'c', 'y'});
+        EXPECT_EQ(r.bells, 0);
+        EXPECT_EQ(Read(r.frames.back()).areas, "31999 ");
+        EXPECT_EQ(WorkCopy().size(), kFullBytes);
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -198,6 +199,48 @@ TEST_F(CliTest, ListGivesEveryFieldInBothFormats) {
     EXPECT_EQ(Split(Lines(tsv.out)[5], '\t')[9], "7");
 }
 
+// Every bit of the flag byte by its name, the host's own bits (the top one
+// included) as Host and their value, in both formats and in bit order.
+TEST_F(CliTest, ListNamesEveryFlagBit) {
+    struct Case {
+        uint8_t flags;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {0x00, {}},
+        {0x80, {"Host128"}},
+        {0x04, {"Host4"}},
+        {0x20, {"Host32"}},
+        {0x40, {"Host64"}},
+        {0xE4, {"Host4", "Host32", "Host64", "Host128"}},
+        {0xFF, {"NoRatio", "Visible", "Host4", "CdRom", "GifSpec", "Host32", "Host64", "Host128"}},
+        {0x9B, {"NoRatio", "Visible", "CdRom", "GifSpec", "Host128"}},
+    };
+    board.areas.resize(std::size(cases), board.areas[0]);
+    for (size_t i = 0; i < std::size(cases); ++i) board.areas[i].areaFlags = cases[i].flags;
+    WriteTheBoard();
+    const CliRun tsv = Run({"list"});
+    const CliRun json = Run({"list", "--format=json"});
+    ASSERT_EQ(tsv.code, 0) << tsv.err;
+    ASSERT_EQ(json.code, 0) << json.err;
+    const auto lines = Lines(tsv.out);
+    ASSERT_EQ(lines.size(), std::size(cases) + 1);
+    const auto header = Split(lines[0], '\t');
+    const size_t flagsColumn = static_cast<size_t>(std::find(header.begin(), header.end(), "flags") - header.begin());
+    ASSERT_LT(flagsColumn, header.size());
+    const nlohmann::json parsed = nlohmann::json::parse(json.out);
+    ASSERT_EQ(parsed.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE("flag byte " + std::to_string(c.flags));
+        std::string joined;
+        for (const std::string& name : c.names) joined += (joined.empty() ? "" : ",") + name;
+        EXPECT_EQ(Split(lines[i + 1], '\t').at(flagsColumn), joined);
+        EXPECT_EQ(parsed[i]["flags"], nlohmann::json(c.names));
+        EXPECT_EQ(parsed[i]["flagByte"], c.flags);
+    }
+}
+
 TEST_F(CliTest, EmptyBoardListsNoArea) {
     board.areas.clear();
     WriteTheBoard();
@@ -357,6 +400,17 @@ TEST_F(CliTest, MoreAreasThanTheLimit) {
     ASSERT_EQ(lines.size(), 1u) << r.out.substr(0, 500);
     EXPECT_NE(lines[0].find("32001 areas, more than 32000"), std::string::npos) << lines[0];
     EXPECT_EQ(Lines(Run({"list"}).out).size(), board.areas.size() + 1);
+}
+
+// A board of exactly as many areas as the tags hold is no problem.
+TEST_F(CliTest, AsManyAreasAsTheLimitIsNoProblem) {
+    const AreaRecord model = board.areas[0];
+    board.areas.assign(kMaxAreas, model);
+    for (size_t i = 0; i < board.areas.size(); ++i) Assign(board.areas[i].fileName, "A" + std::to_string(i));
+    WriteTheBoard();
+    const CliRun r = Run({"check"});
+    EXPECT_EQ(r.code, 0) << r.out.substr(0, 500);
+    EXPECT_EQ(r.out, "");
 }
 
 // A board that cannot be read: no output, the reason with the file on
@@ -600,6 +654,12 @@ TEST_F(CliTest, PathsExitAsTheStartWould) {
              WriteBoard(t.board);
          },
          205, "32001 areas, more than 32000"},
+        {"exactly as many areas as the tags hold",
+         [](CliTest& t) {
+             t.board.areas.assign(kMaxAreas, t.board.areas[0]);
+             WriteBoard(t.board);
+         },
+         0, ""},
         {"board locked by a session", [](CliTest&) {}, 206, "FAREAS.DAT: in use by another DAXOR session"},
         {"FAREAS.DAX a link",
          [](CliTest& t) { fs::create_symlink(t.scratch.path / "elsewhere", t.work / "FAREAS.DAX"); }, 202,

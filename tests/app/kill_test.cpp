@@ -31,6 +31,7 @@
 #include "support/area_survey.h"
 #include "support/kill_harness.h"
 #include "support/scratch_dir.h"
+#include "support/watchdog.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -63,6 +64,9 @@ constexpr bool kAddressSanitizer = false;
     } while (0)
 
 constexpr int kRuns = 20;
+// A test's twenty runs take some 4 s; on a loaded machine each step may
+// take up to its own timeout before the test fails on it.
+constexpr std::chrono::seconds kKillTestTimeLimit{300};
 // Nearly as many areas as a board holds, with room left for the two
 // copies of C (a full board refuses Ins and C).
 constexpr int32_t kBoardAreas = kMaxBoardAreas - 2;
@@ -417,6 +421,7 @@ class KilledOperation : public ::testing::TestWithParam<OperationCase> {
 protected:
     KillBoard board;
     void SetUp() override {
+        SetTestTimeLimit(kKillTestTimeLimit);
         SKIP_IN_SANITIZED_BUILD();
         MakeBoard(board, false);
         ASSERT_TRUE(AllDistinct(board.spec.areas)) << "the board's areas must differ for a lost one to show";
@@ -535,6 +540,7 @@ protected:
     std::string failures;
 
     void SetUp() override {
+        SetTestTimeLimit(kKillTestTimeLimit);
         SKIP_IN_SANITIZED_BUILD();
         MakeBoard(board, true);
     }

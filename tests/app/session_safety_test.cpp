@@ -135,7 +135,7 @@ public:
     using BoardTest::work;
     using BoardTest::WriteTheBoard;
     ScopedEnv drives{"DAXOR_DRIVES", ""};
-    int heldLock = -1;
+    std::vector<int> heldLocks;
 
     fs::path Dat() const { return board.dataDir / "FAREAS.DAT"; }
     fs::path Idx() const { return board.dataDir / "FAREAS.IDX"; }
@@ -145,9 +145,10 @@ public:
 
     // Another session's lock, taken as the program takes its own.
     void HoldLock(const fs::path& p) {
-        heldLock = open(p.c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(heldLock, 0) << p;
-        ASSERT_EQ(flock(heldLock, LOCK_EX | LOCK_NB), 0) << p;
+        const int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << p;
+        heldLocks.push_back(fd);
+        ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0) << p;
     }
     // A work copy left by a session that edited and did not write back.
     void EditedWorkCopy() {
@@ -183,8 +184,8 @@ public:
         return all;
     }
     void Reset() {
-        if (heldLock >= 0) close(heldLock);
-        heldLock = -1;
+        for (const int fd : heldLocks) close(fd);
+        heldLocks.clear();
         fileFaults = FileFaults{};
         if (fs::exists(scratch.path / "bbs" / "data")) chown((scratch.path / "bbs" / "data").c_str(), 0, 0);
         fs::remove_all(scratch.path / "bbs");
@@ -226,6 +227,18 @@ TEST_F(SessionSafety, StartUpCases) {
              t.EditedWorkCopy();
              Put(t.board.dataDir / ".FAREAS.DAT.daxor-Ab12Cd", {1, 2, 3});
              t.HoldLock(t.Dat());
+         },
+         {'x'}, inUseDat, 206, "daxor: {data}/FAREAS.DAT: in use by another DAXOR session, which holds a lock on it until it ends",
+         WorkCopyAfter::AsBefore, EarlierAfter::AsBefore, {}},
+        // The other session's lock on the old file guards the name no
+        // longer once a new file has it; its lock on the directory does.
+        {"another session holds the board, whose FAREAS.DAT a write-back has since replaced",
+         [](SessionSafety& t) {
+             t.WriteTheBoard();
+             t.HoldLock(t.Dat());
+             t.HoldLock(t.board.dataDir);
+             fs::copy_file(t.Dat(), t.board.dataDir / "written-back");
+             fs::rename(t.board.dataDir / "written-back", t.Dat());
          },
          {'x'}, inUseDat, 206, "daxor: {data}/FAREAS.DAT: in use by another DAXOR session, which holds a lock on it until it ends",
          WorkCopyAfter::AsBefore, EarlierAfter::AsBefore, {}},

@@ -3,6 +3,7 @@
 #include "data/area_blocks.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -11,10 +12,12 @@
 #include "ops/insert_area.h"
 #include "ops/move_tagged.h"
 #include "ops/ops_support.h"
+#include "support/watchdog.h"
 
 namespace {
 
 constexpr int32_t kBlock = kAreaBlockRecords;
+constexpr std::chrono::seconds kStoppedEverywhereTimeLimit{120};
 
 class BlockMove : public WorkCopyTest {
 protected:
@@ -125,6 +128,9 @@ TEST_F(BlockMove, LandsAsAnOverlappingCopyWouldWithTheTags) {
 // the work copy's. The first and last writes are all tried, and a spread
 // of those between.
 TEST_F(BlockMove, StoppedAnywhereInAnyWriteNoAreaIsLost) {
+    // Some three thousand runs of an operation: 3 s here, two minutes in
+    // the sanitized build.
+    SetTestTimeLimit(kStoppedEverywhereTimeLimit);
     struct Case {
         const char* name;
         std::function<void()> operation;

@@ -248,6 +248,39 @@ TEST_F(Copy, AWrongCountNeverOverwritesAnArea) {
     }
 }
 
+// The browser refuses C past the limit before it asks; the copy refuses
+// too, should it be reached some other way, before its first write.
+TEST_F(Copy, CopiesThatWouldPassTheLimitAreRefusedWithNothingChanged) {
+    struct Case {
+        int32_t areas;
+        int32_t tags;
+        bool copied;
+    };
+    for (const Case& c : {Case{31999, 2, false}, Case{32000, 1, false}, Case{31999, 1, true}}) {
+        SCOPED_TRACE(std::to_string(c.areas) + " areas, " + std::to_string(c.tags) + " tagged");
+        const std::vector<AreaRecord> areas(static_cast<size_t>(c.areas), MakeArea(1, "Same", "SAME"));
+        std::ofstream(dir.path / "FAREAS.DAX", std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(areas.data()), static_cast<std::streamsize>(areas.size() * sizeof(AreaRecord)));
+        ASSERT_TRUE(OpenAreaFile());
+        UntagAll();
+        for (int32_t i = 0; i < c.tags; ++i) SetTag(i);
+        taggedCount = static_cast<uint16_t>(c.tags);
+        calls.clear();
+        const int bells = HeadlessBellCount();
+        CopyTagged(0);
+        EXPECT_EQ(HeadlessBellCount(), bells + (c.copied ? 0 : 1));
+        EXPECT_EQ(AreaCount(), c.copied ? kMaxAreas : c.areas);
+        if (!c.copied) {
+            EXPECT_EQ(std::filesystem::file_size(dir.path / "FAREAS.DAX"), areas.size() * sizeof(AreaRecord));
+            EXPECT_TRUE(calls.empty()) << "no bar";
+            EXPECT_EQ(taggedCount, c.tags);
+            for (int32_t i = 0; i < c.tags; ++i) EXPECT_TRUE(IsTagged(i)) << i;
+        }
+        EmptyWindowStack();
+        CloseFile(AreaFile);
+    }
+}
+
 // Whatever bits stood beyond the last record before, no operation leaves
 // one at or beyond it, and taggedCount is the number of tagged records.
 TEST_F(Insert, NoOperationLeavesATagBeyondTheLastRecord) {

@@ -4,7 +4,10 @@
 #include "platform/session_lock.h"
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -73,6 +76,28 @@ TEST_F(SessionLock, ASecondSessionFindsTheBoardAndTheWorkCopyTaken) {
     EXPECT_EQ(LockBoard(dat), LockOutcome::Taken);
     EXPECT_EQ(LockWorkFile(secondWork), LockOutcome::Taken);
     EXPECT_EQ(LockWorkFile(work), LockOutcome::InUse);
+    ReleaseSessionLocks();
+}
+
+// Another tool's write-back (or this program's own) puts a new file under
+// the board's name during a session; the old file's lock then guards the
+// name no longer, and the directory's lock has to refuse a second session.
+TEST_F(SessionLock, ANewFileUnderTheBoardsNameStillFindsTheBoardTaken) {
+    const fs::path dat = board / "FAREAS.DAT";
+    ASSERT_EQ(LockBoard(dat.string()), LockOutcome::Taken);
+    std::ofstream(board / "written-back") << "new areas";
+    fs::rename(board / "written-back", dat);
+
+    // Nobody holds the new file itself.
+    const int fd = open(dat.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    close(fd);
+
+    EXPECT_EQ(LockBoard(dat.string()), LockOutcome::InUse);
+    EXPECT_EQ(LockBoard((board / ".." / "data" / "FAREAS.DAT").string()), LockOutcome::InUse);
+    ReleaseSessionLocks();
+    EXPECT_EQ(LockBoard(dat.string()), LockOutcome::Taken);
     ReleaseSessionLocks();
 }
 

@@ -23,6 +23,21 @@ uint8_t browserKey = 0;
 
 namespace {
 
+// The note the lower box shows until the next key; "" for none.
+std::string lowerBoxNote;
+bool lowerBoxNoteBeeps = false;
+
+// The lower box's rows as empty ones in its colours, the note centred on
+// the middle one (cut to the box's 40 cells).
+void DrawLowerBoxNote() {
+    const std::string text = lowerBoxNote.substr(0, 40);
+    for (int r = 1; r <= kBrowserRows; ++r) {
+        std::string line(42, ' ');
+        if (r == (kBrowserRows + 1) / 2) line.replace(1 + (40 - text.size()) / 2, text.size(), text);
+        PutText(line, LowerListRow(r), 36, color::PlainDescription);
+    }
+}
+
 bool RowHasArea(int r) {
     const int32_t q = topArea + r - 2;
     return q >= 0 && q < areaCount;
@@ -104,7 +119,12 @@ void DrawStatusLine() {
 void DrawBrowser() {
     for (int r = 1; r <= kBrowserRows; ++r) {
         DrawUpperRow(r);
-        DrawLowerRow(r);
+        if (lowerBoxNote.empty()) DrawLowerRow(r);
+    }
+    if (!lowerBoxNote.empty()) DrawLowerBoxNote();
+    if (lowerBoxNoteBeeps) {
+        Beep();
+        lowerBoxNoteBeeps = false;
     }
     SetCursorShape(0);
     DrawStatusLine();
@@ -247,6 +267,11 @@ void HandleCharacterKey(uint8_t ch) {
 
 int32_t CursorArea() { return cursorRow + topArea - 2; }
 
+void NoteInLowerBox(const std::string& text, bool beep) {
+    lowerBoxNote = text;
+    lowerBoxNoteBeeps = beep;
+}
+
 void ClampView(int32_t countBefore) {
     if (countBefore < kBrowserRows) {
         // Fewer records than rows: the view starts at record 0 and the
@@ -275,6 +300,7 @@ void RunBrowser() {
         ReadVisibleRows();
         DrawBrowser();
         browserKey = ReadKey();
+        lowerBoxNote.clear();  // shown for one key, which acts as usual
         if (browserKey == 0) HandleExtendedKey(ReadKey());
         else HandleCharacterKey(browserKey);
         ClampView(countBefore);

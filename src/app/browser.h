@@ -31,6 +31,12 @@ extern uint8_t browserKey;
 // Runs until the operator presses Esc.
 void RunBrowser();
 
+// A word for the sysop in the lower list box, in its colours, in place of
+// the areas there, until the next key, which then acts as usual: what an
+// undo did, or what the start did with an earlier work copy. With beep, the
+// speaker sounds as it is first shown.
+void NoteInLowerBox(const std::string& text, bool beep = false);
+
 // Keeps the view on existing records after a key, with the count as it was
 // before the key acted.
 void ClampView(int32_t countBefore);

@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
              OldIndex(idx);
          }, 1, {}},
         {"write-back (WriteBackBoard)", [&] {
-             if (WriteBackBoard(plan, ShowInLowerBox).result != WriteBackResult::Done) Fail("write-back failed");
+             if (WriteBackBoard(plan, work, ShowInLowerBox).result != WriteBackResult::Done) Fail("write-back failed");
              RestoreWindow();  // the index's bar, which the program closes with its update box
          }, 1, {}},
     };

@@ -10,6 +10,7 @@
 #include "app/host_config.h"
 #include "app/screen_template.h"
 #include "data/area_file.h"
+#include "data/backup_generations.h"
 #include "data/board_config.h"
 #include "data/file_copy.h"
 #include "data/session_state.h"
@@ -38,25 +39,22 @@ WriteBackPlan writeBackPlan;
 // that takes no new file, or files that cannot be written, are reported
 // now, before any editing, instead of after the whole session. Where no
 // temporary file can go beside a file that is itself writable, that file
-// will be rewritten in place.
+// will be rewritten in place. A DAXOR_BACKUPS that is no count is said
+// now too (standard error is hidden behind the screen), and the default
+// kept.
 void PlanWriteBack() {
-    const std::string dat = HostFileName("FAREAS.DAT");
-    writeBackPlan.areaFileWay = FindWriteWay(dat);
-    if (writeBackPlan.areaFileWay == WriteWay::Impossible) {
-        NoteFileFailure(dat, errno);
-        FatalError(Fatal::AreaFile);
+    const FoundPlan found = FindWriteBackPlan();
+    if (!found.failed.empty()) {
+        NoteFileFailure(found.failed, found.error);
+        FatalError(found.indexFailed ? Fatal::Index : Fatal::AreaFile);
     }
-    const std::string idx = HostFileName("FAREAS.IDX");
-    writeBackPlan.indexWay = FindWriteWay(idx);
-    if (writeBackPlan.indexWay == WriteWay::Impossible) {
-        NoteFileFailure(idx, errno);
-        FatalError(Fatal::Index);
-    }
-    // FAREAS.BAK lies beside FAREAS.DAT as the board names it, and is
-    // never followed through a link. Where no new file can go there, a
-    // rewrite in place keeps its copy of the old file elsewhere.
-    writeBackPlan.backupName.clear();
-    if (CanReplaceName(HostFileName("FAREAS.BAK"))) writeBackPlan.backupName = HostFileName("FAREAS.BAK");
+    // An unfinished update's copy, found before, stays the one to keep.
+    writeBackPlan.areaFileWay = found.plan.areaFileWay;
+    writeBackPlan.indexWay = found.plan.indexWay;
+    writeBackPlan.backupName = found.plan.backupName;
+    writeBackPlan.olderBackups = found.plan.olderBackups;
+    const BackupCount count = OlderBackupsWanted();
+    if (count.isRefused) ShowMessage(RefusedBackupCountText(count));
 }
 
 constexpr std::string_view kHeldByAnotherSession = "in use by another DAXOR session, which holds a lock on it until it ends";
@@ -214,7 +212,7 @@ void WriteBack() {
     if (!CanOpenForWriting(idx)) HaltOnFile(Fatal::Index, idx, errno);
     // The write-back reads the AreaFile the session has open and edited:
     // the name FAREAS.DAX may meanwhile stand for another file.
-    const WriteBackOutcome outcome = WriteBackBoard(writeBackPlan, ShowWriteBackProgress);
+    const WriteBackOutcome outcome = WriteBackBoard(writeBackPlan, AreaFile, ShowWriteBackProgress);
     switch (outcome.result) {
         case WriteBackResult::AreaFileNotWritten: HaltOnFile(Fatal::AreaFile, outcome.file, outcome.error);
         case WriteBackResult::IndexNotWritten: HaltOnFile(Fatal::Index, outcome.file, outcome.error);

@@ -22,10 +22,11 @@ bool CannotLinkHere(int error) {
     return error == EXDEV || error == EPERM || error == EMLINK || error == EOPNOTSUPP || error == ENOSYS;
 }
 
-// A second name beside backupTarget for the old file's inode: the backup
+// A second name for the old file's inode, beside tempNear (in the
+// directory of backupTarget, which it is to take the place of): the backup
 // then has the old file's bits, owner and bytes and costs no space.
-bool LinkBeside(const std::string& oldPath, const std::string& backupTarget, std::string& temp) {
-    if (FaultRefusesTempIn(DirectoryOf(backupTarget))) {
+bool LinkBeside(const std::string& oldPath, const std::string& tempNear, std::string& temp) {
+    if (FaultRefusesTempIn(DirectoryOf(tempNear))) {
         errno = EACCES;
         return false;
     }
@@ -34,7 +35,7 @@ bool LinkBeside(const std::string& oldPath, const std::string& backupTarget, std
         return false;
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = TempNameBeside(backupTarget);
+        temp = TempNameBeside(tempNear);
         NotePending(temp);
         if (link(oldPath.c_str(), temp.c_str()) == 0) return true;
         const int error = errno;
@@ -46,16 +47,16 @@ bool LinkBeside(const std::string& oldPath, const std::string& backupTarget, std
 }
 
 // Where no link can be made: the old file's bytes, synced, with its
-// attributes, in a new file beside backupTarget.
+// attributes, in a new file beside tempNear that is to become backupTarget.
 bool CopyBeside(const std::string& oldPath, const std::string& oldName, const std::string& backupTarget,
-                const std::string& backupName, std::string& temp) {
+                const std::string& backupName, const std::string& tempNear, std::string& temp) {
     DataFile from;
     from.name = oldName;
     from.fd = open(oldPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (from.fd < 0) return false;
     DataFile to;
     to.name = backupName;
-    to.fd = CreateTemporaryBeside(backupTarget, 0600, temp);
+    to.fd = CreateTemporaryBeside(tempNear, 0600, temp);
     if (to.fd < 0) {
         CloseFile(from);
         return false;
@@ -80,9 +81,10 @@ bool CopyBeside(const std::string& oldPath, const std::string& oldName, const st
 // (errno) with nothing changed when that cannot be done.
 // With copyOnly the backup is always a file of its own, even where it is
 // a second name of the old file already: the old file is about to be
-// rewritten in place, and a second name would change along with it.
+// rewritten in place, and a second name would change along with it. The
+// temporary file is named after tempNear, a file of the same directory.
 bool KeepBackup(const std::string& oldPath, const std::string& oldName, const std::string& backupTarget,
-                const std::string& backupName, bool copyOnly = false) {
+                const std::string& backupName, bool copyOnly, const std::string& tempNear) {
     struct stat old;
     if (stat(oldPath.c_str(), &old) != 0) return errno == ENOENT;  // a new file replaces nothing
     // The name itself, never a file a link there names: the rename below
@@ -97,12 +99,12 @@ bool KeepBackup(const std::string& oldPath, const std::string& oldName, const st
     }
     std::string temp;
     if (copyOnly) {
-        if (!CopyBeside(oldPath, oldName, backupTarget, backupName, temp)) {
+        if (!CopyBeside(oldPath, oldName, backupTarget, backupName, tempNear, temp)) {
             if (IsFullDisk(errno)) NoteSpaceNeeded(oldName, backupTarget, backupName, old.st_size, errno);
             return false;
         }
-    } else if (!LinkBeside(oldPath, backupTarget, temp)) {
-        if (!CannotLinkHere(errno) || !CopyBeside(oldPath, oldName, backupTarget, backupName, temp)) {
+    } else if (!LinkBeside(oldPath, tempNear, temp)) {
+        if (!CannotLinkHere(errno) || !CopyBeside(oldPath, oldName, backupTarget, backupName, tempNear, temp)) {
             if (IsFullDisk(errno)) NoteSpaceNeeded(oldName, backupTarget, backupName, old.st_size, errno);
             return false;
         }
@@ -150,7 +152,7 @@ bool KeepBackupOf(std::string_view boardPath, std::string_view backupPath, bool 
         return false;
     }
     const std::string name(boardPath);
-    if (!KeepBackup(old, name, *backup, std::string(backupPath), copyOnly)) return false;
+    if (!KeepBackup(old, name, *backup, std::string(backupPath), copyOnly, *backup)) return false;
     SyncDirectory(DirectoryOf(*backup), std::string(backupPath));
     return true;
 }
@@ -283,10 +285,100 @@ std::optional<std::string> ReadNoteFile(std::string_view boardPath) {
     return text;
 }
 
-void RemoveNoteFile(std::string_view boardPath) {
+void RemoveNoteFile(std::string_view boardPath) { RemoveKeptFile(boardPath); }
+
+KeptFile LookAtKeptFile(std::string_view boardPath) {
+    KeptFile kept;
     const std::optional<std::string> path = MapBoardPath(boardPath);
-    if (!path) return;
     struct stat st;
-    if (lstat(path->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    if (unlink(path->c_str()) == 0) SyncDirectory(DirectoryOf(*path), std::string(boardPath));
+    if (!path || lstat(path->c_str(), &st) != 0) return kept;
+    kept.exists = true;
+    kept.regular = S_ISREG(st.st_mode);
+    kept.size = st.st_size;
+    kept.modified = st.st_mtim.tv_sec;
+    kept.names = st.st_nlink;
+    return kept;
+}
+
+bool MoveKeptFile(std::string_view fromPath, std::string_view toPath) {
+    const std::optional<std::string> from = MapBoardPath(fromPath);
+    const std::optional<std::string> to = MapBoardPath(toPath);
+    if (!from || !to) {
+        errno = ENOENT;
+        return false;
+    }
+    struct stat st;
+    if (lstat(from->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+    if (RenameInto(*from, *to) != 0) return false;
+    SyncDirectory(DirectoryOf(*to), std::string(toPath));
+    return true;
+}
+
+bool CopyKeptFile(std::string_view fromPath, std::string_view toPath) {
+    ForgetSpaceNote();
+    const std::optional<std::string> from = MapBoardPath(fromPath);
+    const std::optional<std::string> to = MapBoardPath(toPath);
+    if (!from || !to) {
+        errno = ENOENT;
+        return false;
+    }
+    struct stat st;
+    if (lstat(from->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+    if (!KeepBackup(*from, std::string(fromPath), *to, std::string(toPath), st.st_nlink > 1, *from)) return false;
+    SyncDirectory(DirectoryOf(*to), std::string(toPath));
+    return true;
+}
+
+namespace {
+
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> IdentityOfName(std::string_view keptPath) {
+    const std::optional<std::string> path = MapBoardPath(keptPath);
+    struct stat st;
+    if (!path || lstat(path->c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino};
+}
+
+}  // namespace
+
+bool IsSameFile(std::string_view keptPath, std::string_view boardPath) {
+    const std::optional<FileIdentity> kept = IdentityOfName(keptPath);
+    const std::string target = Resolved(boardPath);
+    struct stat st;
+    return kept && !target.empty() && stat(target.c_str(), &st) == 0 && *kept == FileIdentity{st.st_dev, st.st_ino};
+}
+
+bool IsOpenFile(std::string_view keptPath, const DataFile& f) {
+    const std::optional<FileIdentity> kept = IdentityOfName(keptPath);
+    struct stat st;
+    return kept && f.fd >= 0 && fstat(f.fd, &st) == 0 && *kept == FileIdentity{st.st_dev, st.st_ino};
+}
+
+bool OpenKeptFile(DataFile& f, std::string_view boardPath) {
+    f = DataFile{};
+    f.name = std::string(boardPath);
+    const std::optional<std::string> path = MapBoardPath(boardPath);
+    if (!path) {
+        errno = ENOENT;
+        return false;
+    }
+    const int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0 || !KeepIfRegular(fd)) return false;
+    f.fd = fd;
+    return true;
+}
+
+bool RemoveKeptFile(std::string_view boardPath) {
+    const std::optional<std::string> path = MapBoardPath(boardPath);
+    if (!path) return false;
+    struct stat st;
+    if (lstat(path->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (unlink(path->c_str()) != 0) return false;
+    SyncDirectory(DirectoryOf(*path), std::string(boardPath));
+    return true;
 }

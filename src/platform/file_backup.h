@@ -7,6 +7,7 @@
 // backup may instead be rewritten in place (RewriteAsCopyOf).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,49 @@ enum class KeptCopy {
     DiskFull,  // errno telling which way
 };
 KeptCopy KeepCopyAs(DataFile& source, std::string_view boardPath);
+
+// ---- the generations of backups ----
+
+// What is at a kept copy's name, the name itself (a link is not followed:
+// a link is no kept copy). modified is the modification time in seconds
+// since the epoch.
+struct KeptFile {
+    bool exists = false;
+    bool regular = false;
+    int64_t size = 0;
+    int64_t modified = 0;
+    uint64_t names = 0;  // hard links
+};
+KeptFile LookAtKeptFile(std::string_view boardPath);
+
+// Moves the regular file at fromPath to toPath in one rename, which
+// replaces whatever has that name (a link included, never what it names)
+// and leaves fromPath free. Nothing to do when fromPath holds no regular
+// file. False, errno telling why, with both names as they were.
+bool MoveKeptFile(std::string_view fromPath, std::string_view toPath);
+
+// Keeps the regular file at fromPath under toPath as well, in one rename
+// that replaces whatever has that name; fromPath stays as it is. A second
+// name of the same file where the system allows, else a synced copy with
+// its attributes; always a copy when the file has further names already,
+// which another program may rewrite. The temporary file is named after
+// fromPath. Nothing to do when fromPath holds no regular file. False,
+// errno telling why and nothing changed (a full disk is noted for
+// DescribeFileFailure on fromPath).
+bool CopyKeptFile(std::string_view fromPath, std::string_view toPath);
+
+// Whether the name keptPath itself (not followed) is the file that
+// boardPath leads to, or the file f has open.
+bool IsSameFile(std::string_view keptPath, std::string_view boardPath);
+bool IsOpenFile(std::string_view keptPath, const DataFile& f);
+
+// Opens the regular file at boardPath for reading only, never through a
+// symbolic link. False, errno telling why.
+bool OpenKeptFile(DataFile& f, std::string_view boardPath);
+
+// Removes the regular file at boardPath (a link or anything else stays),
+// the directory synced. False when nothing was removed.
+bool RemoveKeptFile(std::string_view boardPath);
 
 // A small text file (a note for the next start), written beside its name,
 // synced and renamed into place (replacing a link of the name, never

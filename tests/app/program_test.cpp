@@ -101,14 +101,15 @@ TEST_F(Program, FullDiskWhileCopyingInHaltsWith203) {
 TEST_F(Program, FullDiskWhileWritingBackKeepsTheOldAreaFile) {
     WriteTheBoard();
     const auto before = ReadAll(Dat());
-    // Enough for the copy in (8 records), not for the copy back as well.
-    fileFaults.writeBudget = static_cast<int64_t>(before.size()) + 500;
-    const RunResult r = RunProgramWith(work, Typed({key::Esc, 'y', 'x'}));
+    // Enough for the copy in (8 records) and the area Ins makes, not for
+    // the copy back as well: a FAREAS.DAT left as it was is not written.
+    fileFaults.writeBudget = static_cast<int64_t>(before.size() + sizeof(AreaRecord)) + 500;
+    const RunResult r = RunProgramWith(work, Typed({key::Ins, key::Esc, 'y', 'x'}));
     ASSERT_FALSE(r.scriptExhausted) << r.failure;
     EXPECT_EQ(r.exitCode, 203);
     EXPECT_EQ(ReadAll(Dat()), before);
     EXPECT_TRUE(StrayFiles().empty());
-    EXPECT_EQ(ReadAll(work / "FAREAS.DAX"), before);  // the work copy stays complete
+    EXPECT_EQ(ReadAll(work / "FAREAS.DAX").size(), before.size() + sizeof(AreaRecord));  // the work copy stays complete
 }
 
 TEST_F(Program, UncreatableIndexHaltsWith204) {

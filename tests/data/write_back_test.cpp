@@ -457,7 +457,7 @@ TEST_F(OpenWorkCopy, CopyBackAndIndexReadTheOpenFile) {
     AreaRecord rec;
     ReadAreaAt(3, rec);  // wherever the session left the file position, the copy starts at 0
     SaveWindow(5, 12, 4, 72);  // the update box the write-back writes into
-    EXPECT_EQ(WriteBackBoard(WriteBackPlan{}).result, WriteBackResult::Done);
+    EXPECT_EQ(WriteBackBoard(WriteBackPlan{}, AreaFile).result, WriteBackResult::Done);
     EXPECT_EQ(ReadAll(board.dataDir / "FAREAS.DAT"), sessionBytes);
     EXPECT_EQ(ReadAll(board.dataDir / "FAREAS.IDX"), IndexBytes(AreasOf(sessionBytes)));
 }

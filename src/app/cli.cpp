@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "app/host_config.h"
+#include "data/area_record.h"
 #include "data/board_config.h"
 #include "platform/backend.h"
 #include "platform/files.h"
@@ -27,16 +28,31 @@ constexpr std::string_view kUsage =
     "                                      the board's files and the work copy\n"
     "                                      with what is there, and the drive map;\n"
     "                                      exit 0 when a session could start\n"
+    "       daxor backups                  the kept copies of FAREAS.DAT, newest\n"
+    "                                      first: name, date, number of areas\n"
+    "       daxor restore [GENERATION|prev] [--dry-run] [--quiet]\n"
+    "                                      puts a backup back as FAREAS.DAT (0 or\n"
+    "                                      none: FAREAS.BAK, 1: the next older,\n"
+    "                                      ..., or a name as backups prints it;\n"
+    "                                      prev: FAREAS.DAX.prev), the FAREAS.DAT\n"
+    "                                      there kept as the newest backup first,\n"
+    "                                      and writes FAREAS.IDX afresh\n"
     "       daxor --help                   this text\n"
     "       daxor --version                the program's version\n"
     "\n"
-    "list, check and paths only read the board's files: they create, lock and\n"
-    "change nothing, and need no terminal. The board is found as the full-screen\n"
+    "list, check, paths and backups only read the board's files: they create,\n"
+    "lock and change nothing, and need no terminal. restore writes the board as a\n"
+    "session's write-back does, under the session's locks; --dry-run says what\n"
+    "it would do and writes nothing. The board is found as the full-screen\n"
     "program finds it: CONFIG.VP in the current directory, else along VP, BBS\n"
     "or PATH. A board that cannot be read ends them with the start-up's codes:\n"
     "250 no CONFIG.VP, 100 CONFIG.VP too short, 201 FAREAS.DAT unreadable;\n"
     "paths ends with the start-up's code for any other failure that would stop\n"
-    "a session (202 FAREAS.DAX, 204 FAREAS.IDX, 205 too many areas, 206 in use).\n";
+    "a session (202 FAREAS.DAX, 204 FAREAS.IDX, 205 too many areas, 206 in use).\n"
+    "restore ends with 1 when there is no such backup or it holds no whole\n"
+    "board, with 206 when a session holds the board, and with a session's code\n"
+    "when the write-back fails (201, 203, 204). DAXOR_BACKUPS (0 to 50, default\n"
+    "9) is the number of backups kept besides FAREAS.BAK.\n";
 
 int BadArgument(const std::string& message, std::ostream& err) {
     PutLine(err, "daxor: " + message);
@@ -58,6 +74,14 @@ int Finished(int code, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 void PutLine(std::ostream& out, std::string_view text) { out << ShownText(text) << '\n'; }
+
+std::string AreaCountText(int64_t bytes) {
+    const auto recordBytes = static_cast<int64_t>(kAreaRecordSize);
+    const int64_t records = bytes / recordBytes;
+    std::string s = std::to_string(records) + (records == 1 ? " area" : " areas");
+    if (bytes % recordBytes != 0) s += " and " + std::to_string(bytes % recordBytes) + " bytes more";
+    return s;
+}
 
 int LoadBoardConfig(std::ostream& err) {
     configPath = LocateConfig();
@@ -108,9 +132,28 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         }
         return Finished(ListAreas(json, out, err), out, err);
     }
-    if (command == "check" || command == "paths") {
+    if (command == "check" || command == "paths" || command == "backups") {
         if (args.size() > 1) return BadArgument("unknown argument '" + args[1] + "'", err);
+        if (command == "backups") return Finished(ListBackups(out, err), out, err);
         return Finished(command == "check" ? CheckBoard(out, err) : ShowPaths(out, err), out, err);
+    }
+    if (command == "restore") {
+        RestoreRequest request;
+        bool named = false;
+        for (size_t i = 1; i < args.size(); ++i) {
+            const std::string& arg = args[i];
+            if (arg == "--dry-run") {
+                request.dryRun = true;
+            } else if (arg == "--quiet") {
+                request.quiet = true;
+            } else if (arg.starts_with("-") || named) {
+                return BadArgument("unknown argument '" + arg + "'", err);
+            } else {
+                request.which = arg;
+                named = true;
+            }
+        }
+        return Finished(RestoreBackup(request, out, err), out, err);
     }
     return BadArgument("unknown argument '" + command + "'", err);
 }

@@ -1,16 +1,23 @@
 // daxor with arguments: commands that look at the board from a script or
-// from cron. Each only reads the board's files (it creates, locks and
-// changes none, the work copy included) and needs no terminal.
+// from cron. Each but restore only reads the board's files (it creates,
+// locks and changes none, the work copy included); restore writes the
+// board back as a session's write-back does, under the session's locks.
+// None needs a terminal.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "data/backup_generations.h"
+#include "platform/file_backup.h"
+
 // Exit codes of the commands besides those of start-up (250, 201, 100),
 // which they share for a board that cannot be read.
 inline constexpr int kCheckFoundProblems = 1;
+inline constexpr int kNothingRestored = 1;  // no such backup, or none that can be
 inline constexpr int kBadArguments = 2;
 inline constexpr int kOutputFailed = 101;  // as a short write at start-up
 
@@ -48,3 +55,37 @@ int ShowPaths(std::ostream& out, std::ostream& err);
 // `daxor check`: one line on out for each problem of the board; 0 when
 // there is none, kCheckFoundProblems when there is.
 int CheckBoard(std::ostream& out, std::ostream& err);
+
+// "8 areas", "1 area", "12 areas and 7 bytes more": the records of a file
+// of that many bytes.
+std::string AreaCountText(int64_t bytes);
+
+// Where the generations are, judged by looking (nothing is created): in
+// the data directory when a new file can go beside its FAREAS.BAK, else
+// in the work directory, as the write-back puts them.
+BackupPlace LookedUpBackupPlace();
+
+// A backup that backups lists and restore takes: a generation, the data
+// directory's FAREAS.BAK where the generations are in the work directory,
+// or FAREAS.DAX.prev.
+struct ListedBackup {
+    std::string name;  // the board path
+    KeptFile file;
+    std::string what;      // "generation 2", ...
+    int generation = -1;   // -1 for one that is none
+};
+std::vector<ListedBackup> ListedBackups(BackupPlace place);
+
+// `daxor backups`: each kept generation of FAREAS.DAT, the newest first,
+// then the data directory's own FAREAS.BAK where the generations are in
+// the work directory, then FAREAS.DAX.prev: one line each.
+int ListBackups(std::ostream& out, std::ostream& err);
+
+// `daxor restore`: which (a generation's number, "" for 0, a name as
+// `daxor backups` prints it, or "prev") written back over FAREAS.DAT.
+struct RestoreRequest {
+    std::string which;
+    bool dryRun = false;
+    bool quiet = false;
+};
+int RestoreBackup(const RestoreRequest& request, std::ostream& out, std::ostream& err);

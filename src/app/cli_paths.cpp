@@ -7,6 +7,7 @@
 // work copy, keeping FAREAS.DAX.prev, a temporary file beside a board file),
 // a look at the file stands in: nothing is created, locked or changed.
 #include <cerrno>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -17,6 +18,7 @@
 #include "app/host_config.h"
 #include "data/area_file.h"
 #include "data/area_record.h"
+#include "data/backup_generations.h"
 #include "data/board_config.h"
 #include "data/start_checks.h"
 #include "data/tag_set.h"
@@ -59,15 +61,6 @@ std::string StateOf(const FileProbe& p) {
     if (p.directory) return s + "a directory, not a file";
     if (!p.regular) return s + (LeadsNowhere(p) ? "leading nowhere" : "not a regular file");
     s += "exists, " + NotUnless(p.readable, "readable") + ", " + NotUnless(p.writable, "writable");
-    return s;
-}
-
-std::string AreasIn(int64_t bytes) {
-    const int64_t records = bytes / static_cast<int64_t>(kAreaRecordSize);
-    std::string s = std::to_string(records) + (records == 1 ? " area" : " areas");
-    if (bytes % static_cast<int64_t>(kAreaRecordSize) != 0) {
-        s += " and " + std::to_string(bytes % static_cast<int64_t>(kAreaRecordSize)) + " bytes more";
-    }
     return s;
 }
 
@@ -182,7 +175,7 @@ std::optional<PlannedWay> AreaFileLine(std::ostream& out, StartFailure& failure)
     const std::string dat = HostFileName("FAREAS.DAT");
     const FileProbe probe = ProbeBoardFile(dat);
     std::string detail;
-    if (probe.regular) detail = ", " + AreasIn(probe.size);
+    if (probe.regular) detail = ", " + AreaCountText(probe.size);
     // A link another user could have made is not followed.
     if (!LinksMayBeFollowed(dat)) {
         failure.NoteIfFirst(FatalExitCode(Fatal::AreaFile), DescribeFileFailure(dat, EPERM));
@@ -198,7 +191,7 @@ std::optional<PlannedWay> AreaFileLine(std::ostream& out, StartFailure& failure)
                             DescribeFileFailure(dat, probe.error != 0 ? probe.error : EACCES));
     } else {
         if (HoldsTooManyAreas(probe.size)) {
-            failure.NoteIfFirst(FatalExitCode(Fatal::TooManyAreas), probe.linuxPath + ": " + AreasIn(probe.size) +
+            failure.NoteIfFirst(FatalExitCode(Fatal::TooManyAreas), probe.linuxPath + ": " + AreaCountText(probe.size) +
                                                                         ", more than " + std::to_string(kMaxAreas));
         }
         planned = PlanWay(probe, dat);
@@ -291,7 +284,7 @@ bool WorkCopyHoldsEdits() {
 // What the start does with an earlier session's work copy; true when it
 // keeps it as FAREAS.DAX.prev.
 bool EarlierWorkCopyDetail(const FileProbe& dax, bool boardKnown, std::string& detail, StartFailure& failure) {
-    detail = ", from an earlier session, " + AreasIn(dax.size);
+    detail = ", from an earlier session, " + AreaCountText(dax.size);
     if (const std::optional<UnfinishedUpdate> unfinished = FindUnfinishedUpdate()) {
         UnfinishedUpdateDetail(dax, *unfinished, boardKnown, detail, failure);
         return false;
@@ -319,6 +312,25 @@ void WorkCopyLines(std::ostream& out, StartFailure& failure, bool boardKnown) {
     }
 }
 
+// Where the write-back keeps the generations of FAREAS.DAT, and how many.
+void BackupsLine(std::ostream& out) {
+    const BackupPlace place = LookedUpBackupPlace();
+    const BackupCount count = OlderBackupsWanted();
+    const auto fileName = [place](int n) { return std::filesystem::path(LinuxPathOf(GenerationName(place, n))).filename().string(); };
+    std::string line = "backups: " + LinuxPathOf(GenerationName(place, 0));
+    if (count.older > 0) {
+        line += " and " + std::to_string(count.older) + " older, " + fileName(1) + " to " + fileName(count.older);
+    } else {
+        line += " alone";
+    }
+    const std::string given = GetEnvironment("DAXOR_BACKUPS");
+    line += count.isRefused ? " (DAXOR_BACKUPS=" + given + " is refused: the default)"
+            : given.empty() ? " (the default; DAXOR_BACKUPS sets it)"
+                            : " (DAXOR_BACKUPS=" + given + ")";
+    if (place == BackupPlace::WorkDirectory) line += ", in the work directory: the data directory takes no new file";
+    PutLine(out, line);
+}
+
 void CurrentDirectoryLine(std::ostream& out) {
     std::string here = "current directory: " + ExpandPath(".");
     const std::string onBoard = CurrentBoardDirectory();
@@ -336,6 +348,7 @@ void BoardLines(std::ostream& out, StartFailure& failure) {
         const std::string path = HostFileName(name);
         FileLine(out, name, path, ProbeBoardFile(path));
     }
+    BackupsLine(out);
     CurrentDirectoryLine(out);
     WorkCopyLines(out, failure, true);
     PlannedWayFailures(datWay, idxWay, failure);
@@ -362,6 +375,8 @@ void DriveLines(std::ostream& out) {
 
 int ShowPaths(std::ostream& out, std::ostream& err) {
     StartFailure failure;
+    const BackupCount count = OlderBackupsWanted();
+    if (count.isRefused) PutLine(err, "daxor: " + RefusedBackupCountText(count));
     if (ConfigLines(out, failure)) {
         BoardLines(out, failure);
     } else {

@@ -272,7 +272,8 @@ WriteBackOutcome WriteNewIndex(WriteBackRun& run) {
 // its name (the older ones moved on first), unless an earlier, unfinished
 // update kept the copy that counts.
 WriteBackOutcome KeepTheReplacedAreaFile(WriteBackRun& run) {
-    if (!run.plan.earlierOldCopy.empty()) return {};
+    // A new FAREAS.DAT replaces nothing, and keeps no generation twice.
+    if (!run.plan.earlierOldCopy.empty() || !IsExistingFile(run.dat)) return {};
     if (const WriteBackOutcome rotated = RotateBackups(run); !Fine(rotated)) return rotated;
     const std::string newest = GenerationName(run.place, 0);
     if (!KeepBackupOf(run.dat, newest)) return NotKept(newest, run.dat, errno);
@@ -369,6 +370,7 @@ WriteBackOutcome WriteBackBoard(const WriteBackPlan& plan, DataFile& source, con
     if (!run.extraGeneration.empty()) RemoveKeptFile(run.extraGeneration);
     outcome.areaFileWritten = !run.unchanged;
     outcome.keptAs = run.keptAs;
+    if (!plan.restoredFrom.empty() && run.extraGeneration.empty()) outcome.restoredFromNow = LinuxPathOf(run.sourceName);
     return outcome;
 }
 

@@ -68,6 +68,9 @@ struct WriteBackOutcome {
     // one that was kept ("" for none).
     bool areaFileWritten = false;
     std::string keptAs{};
+    // A restore's source, where it is now that the generations moved on
+    // ("" for one that is gone: FAREAS.DAT holds its areas).
+    std::string restoredFromNow{};
 };
 
 // The two files' ways, as the start finds them before any editing, with

@@ -1,8 +1,10 @@
 #include "data/backup_generations.h"
 
 #include <cerrno>
+#include <filesystem>
 
 #include "data/board_config.h"
+#include "platform/board_path.h"
 #include "platform/environment.h"
 
 namespace {
@@ -67,9 +69,21 @@ std::string RefusedBackupCountText(const BackupCount& count) {
            " older backups are kept";
 }
 
+// A board copied in lower case (its FAREAS.DAT so on disk) gets the names
+// it has not got yet in lower case as well, so that its generations do
+// not come in two cases.
+bool BoardInLowerCase() {
+    const std::optional<std::string> dat = MapBoardPath(HostFileName("FAREAS.DAT"));
+    return dat && std::filesystem::path(*dat).filename() == "fareas.dat";
+}
+
 std::string GenerationName(BackupPlace place, int n) {
-    const std::string name = FileNameOf(n);
-    return place == BackupPlace::DataDirectory ? HostFileName(name) : name;
+    if (place == BackupPlace::WorkDirectory) return FileNameOf(n);
+    std::string name = FileNameOf(n);
+    if (BoardInLowerCase()) {
+        for (char& c : name) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return HostFileName(name);
 }
 
 std::optional<int> GenerationOfFileName(std::string_view fileName) {

@@ -5,7 +5,8 @@
 // board's own. They lie in the data directory, or in the work directory
 // where the data directory takes no new file (no name there can be made or
 // renamed). Each name is found whatever its case on disk; a name that is
-// not there yet is made as written here.
+// not there yet is made as written here, or in lower case beside a
+// FAREAS.DAT in lower case.
 #pragma once
 
 #include <optional>

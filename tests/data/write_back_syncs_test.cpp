@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -157,4 +158,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteBackSyncs,
                                            SyncCase{"AreaFileALinkToAnotherDirectory", Backup::SecondName, true}),
                          [](const ::testing::TestParamInfo<SyncCase>& i) { return std::string(i.param.name); });
 
+class WriteBackSyncsOfGenerations : public BoardTest {};
+
+// The generations move on before the old FAREAS.DAT is kept: the oldest
+// first, each rename on the disk before the next, so that a power cut at
+// any moment leaves every generation under some name, and FAREAS.BAK
+// under its own (it takes FAREAS.B01 as a second name, not by moving).
+TEST_F(WriteBackSyncsOfGenerations, EachMoveIsOnTheDiskBeforeTheNext) {
+    WriteTheBoard();
+    for (const char* name : {"FAREAS.BAK", "FAREAS.B01"}) std::ofstream(board.dataDir / name) << name;
+    const Identity oldBak = IdentityOf(board.dataDir / "FAREAS.BAK");
+    const Identity oldB01 = IdentityOf(board.dataDir / "FAREAS.B01");
+    std::vector<SyncNote> log;
+    fileFaults.syncLog = &log;
+    const RunResult r = RunProgramWith(work, Typed({key::Ins, key::Esc, 'y'}));
+    fileFaults = FileFaults{};
+    ASSERT_FALSE(r.scriptExhausted) << r.failure;
+    ASSERT_EQ(r.exitCode, 0) << r.ioReport;
+    SCOPED_TRACE("the steps:\n" + Described(log));
+
+    const std::optional<size_t> b02 = RenameInto(log, "FAREAS.B02");
+    const std::optional<size_t> b01 = RenameInto(log, "FAREAS.B01");
+    const std::optional<size_t> bak = RenameInto(log, "FAREAS.BAK");
+    const std::optional<size_t> dat = RenameInto(log, "FAREAS.DAT");
+    ASSERT_TRUE(b02 && b01 && bak && dat) << "one rename into each of FAREAS.B02, FAREAS.B01, FAREAS.BAK and FAREAS.DAT";
+    EXPECT_LT(*b02, *b01);
+    EXPECT_LT(*b01, *bak);
+    EXPECT_LT(*bak, *dat);
+    EXPECT_EQ(IdentityOf(log[*b02]), oldB01);
+    EXPECT_EQ(IdentityOf(log[*b01]), oldBak);
+    for (const size_t at : {*b02, *b01, *bak}) EXPECT_TRUE(DirectorySyncedAfter(log, at)) << log[at].name;
+}
 }  // namespace

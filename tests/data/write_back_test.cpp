@@ -5,15 +5,22 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "data/area_file.h"
 #include "data/area_index.h"
+#include "data/backup_generations.h"
 #include "data/board_config.h"
 #include "data/file_copy.h"
 #include "data/write_back.h"
@@ -460,6 +467,326 @@ TEST_F(OpenWorkCopy, CopyBackAndIndexReadTheOpenFile) {
     EXPECT_EQ(WriteBackBoard(WriteBackPlan{}, AreaFile).result, WriteBackResult::Done);
     EXPECT_EQ(ReadAll(board.dataDir / "FAREAS.DAT"), sessionBytes);
     EXPECT_EQ(ReadAll(board.dataDir / "FAREAS.IDX"), IndexBytes(AreasOf(sessionBytes)));
+}
+
+
+// ---- backups by generation ----
+
+std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+// What a generation's name is to hold after the write-back: the bytes of
+// its own name as some name had them before, the old FAREAS.DAT, or
+// nothing at all.
+struct Held {
+    const char* name;
+    const char* bytes;  // nullptr: no file of that name
+};
+constexpr const char* kOldBoard = "the old FAREAS.DAT";
+
+class BackupGenerations : public BoardTest {
+protected:
+    fs::path Data(const char* name) const { return board.dataDir / name; }
+
+    // Each name given holds its own name in lower case as its bytes.
+    static void KeepAs(const fs::path& dir, std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            std::string text = name;
+            for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            WriteBytesTo(dir / name, Bytes(text));
+        }
+    }
+
+    static void ExpectHeld(const fs::path& dir, const std::vector<Held>& held, const std::vector<uint8_t>& oldDat) {
+        for (const Held& h : held) {
+            SCOPED_TRACE(h.name);
+            const fs::path p = dir / h.name;
+            if (h.bytes == nullptr) {
+                EXPECT_FALSE(fs::exists(fs::symlink_status(p))) << p;
+                continue;
+            }
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(p))) << p << " is to be a file of its own";
+            EXPECT_EQ(ReadAll(p), std::string(h.bytes) == kOldBoard ? oldDat : Bytes(h.bytes));
+        }
+    }
+};
+
+// A session opened to look and left with Yes: yesterday's board stays in
+// FAREAS.BAK, FAREAS.DAT is not written at all, and the index, stale
+// here, is written afresh all the same, whether FAREAS.DAT would have been
+// replaced or rewritten in place.
+TEST_F(BackupGenerations, AnUnchangedBoardReplacesNothingAndMovesNoBackup) {
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "rewritten in place" : "replaced");
+        fs::remove_all(work);
+        fs::create_directories(work);
+        WriteTheBoard();
+        KeepAs(board.dataDir, {"FAREAS.BAK", "FAREAS.B01"});
+        WriteBytesTo(Data("FAREAS.IDX"), {});
+        const auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
+        for (const char* name : {"FAREAS.DAT", "FAREAS.BAK", "FAREAS.B01"}) fs::last_write_time(Data(name), past);
+        const auto oldDat = ReadAll(Data("FAREAS.DAT"));
+        const ino_t inodes[] = {StatOf(Data("FAREAS.DAT")).st_ino, StatOf(Data("FAREAS.BAK")).st_ino, StatOf(Data("FAREAS.B01")).st_ino};
+
+        if (inPlace) fileFaults.noTempDir = board.dataDir.string();
+        const RunResult r = RunProgramWith(work, Typed({key::Esc, 'y'}));
+        fileFaults = FileFaults{};
+        ASSERT_FALSE(r.scriptExhausted) << r.failure;
+        EXPECT_EQ(r.exitCode, 0) << r.ioReport;
+
+        EXPECT_EQ(ReadAll(Data("FAREAS.DAT")), oldDat);
+        const char* names[] = {"FAREAS.DAT", "FAREAS.BAK", "FAREAS.B01"};
+        for (size_t i = 0; i < std::size(names); ++i) {
+            EXPECT_EQ(StatOf(Data(names[i])).st_ino, inodes[i]) << names[i];
+            EXPECT_EQ(fs::last_write_time(Data(names[i])), past) << names[i] << " was written";
+        }
+        ExpectHeld(board.dataDir, {{"FAREAS.BAK", "fareas.bak"}, {"FAREAS.B01", "fareas.b01"}, {"FAREAS.B02", nullptr}}, oldDat);
+        EXPECT_FALSE(fs::exists(work / "FAREAS.BAK"));
+        EXPECT_EQ(ReadAll(Data("FAREAS.IDX")), IndexBytes(board.areas));
+        EXPECT_EQ(LeftoverTemps({board.dataDir, work}), std::vector<std::string>{});
+        EXPECT_FALSE(fs::exists(work / "FAREAS.DAX.unfinished"));
+    }
+}
+
+// A board that changed moves every generation on by exactly one step: the
+// old FAREAS.DAT becomes FAREAS.BAK, the one that would go past the count
+// is dropped, and names past the count are left alone.
+TEST_F(BackupGenerations, AChangedBoardMovesEachGenerationOneStep) {
+    struct Case {
+        const char* name;
+        const char* backups;  // DAXOR_BACKUPS, nullptr for none
+        std::vector<Held> held;
+    };
+    const Case cases[] = {
+        {"the default, nine",
+         nullptr,
+         {{"FAREAS.BAK", kOldBoard}, {"FAREAS.B01", "fareas.bak"}, {"FAREAS.B02", "fareas.b01"}, {"FAREAS.B03", "fareas.b02"},
+          {"FAREAS.B04", "fareas.b03"}, {"FAREAS.B05", nullptr}}},
+        {"FAREAS.BAK alone",
+         "0",
+         {{"FAREAS.BAK", kOldBoard}, {"FAREAS.B01", "fareas.b01"}, {"FAREAS.B02", "fareas.b02"}, {"FAREAS.B03", "fareas.b03"},
+          {"FAREAS.B04", nullptr}}},
+        {"two, with one past them",
+         "2",
+         {{"FAREAS.BAK", kOldBoard}, {"FAREAS.B01", "fareas.bak"}, {"FAREAS.B02", "fareas.b01"}, {"FAREAS.B03", "fareas.b03"},
+          {"FAREAS.B04", nullptr}}},
+        {"three, all of them there",
+         "3",
+         {{"FAREAS.BAK", kOldBoard}, {"FAREAS.B01", "fareas.bak"}, {"FAREAS.B02", "fareas.b01"}, {"FAREAS.B03", "fareas.b02"},
+          {"FAREAS.B04", nullptr}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnvGuard restore("DAXOR_BACKUPS");
+        if (c.backups) setenv("DAXOR_BACKUPS", c.backups, 1);
+        fs::remove_all(work);
+        fs::create_directories(work);
+        fs::remove_all(board.dataDir);
+        WriteTheBoard();
+        KeepAs(board.dataDir, {"FAREAS.BAK", "FAREAS.B01", "FAREAS.B02", "FAREAS.B03"});
+        const auto oldDat = ReadAll(Data("FAREAS.DAT"));
+        const ino_t bakInode = StatOf(Data("FAREAS.BAK")).st_ino;
+
+        const RunResult r = RunProgramWith(work, Typed({key::Ins, key::Esc, 'y'}));
+        ASSERT_FALSE(r.scriptExhausted) << r.failure;
+        EXPECT_EQ(r.exitCode, 0) << r.ioReport;
+        const auto workCopy = ReadAll(work / "FAREAS.DAX");
+        EXPECT_EQ(ReadAll(Data("FAREAS.DAT")), workCopy);
+        EXPECT_EQ(ReadAll(Data("FAREAS.IDX")), IndexBytes(AreasOf(workCopy)));
+        ExpectHeld(board.dataDir, c.held, oldDat);
+        // Moved on by a second name, not a copy: a generation costs no room
+        // of its own until FAREAS.BAK is replaced.
+        if (std::string(c.held[1].bytes ? c.held[1].bytes : "") == "fareas.bak") {
+            EXPECT_EQ(StatOf(Data("FAREAS.B01")).st_ino, bakInode);
+        }
+        EXPECT_EQ(LeftoverTemps({board.dataDir, work}), std::vector<std::string>{});
+    }
+}
+
+// A data directory that takes no new file can rename nothing either: the
+// generations are the work directory's, and the data directory's own
+// FAREAS.BAK is still kept a copy of the old FAREAS.DAT, as before.
+TEST_F(BackupGenerations, GoToTheWorkDirectoryWhereTheDataDirectoryTakesNoNewFile) {
+    WriteTheBoard();
+    KeepAs(work, {"FAREAS.BAK", "FAREAS.B01"});
+    WriteBytesTo(Data("FAREAS.BAK"), Bytes("beside the board"));
+    const auto oldDat = ReadAll(Data("FAREAS.DAT"));
+    const ino_t datInode = StatOf(Data("FAREAS.DAT")).st_ino;
+    fileFaults.noTempDir = board.dataDir.string();
+    const RunResult r = RunProgramWith(work, Typed({key::Ins, key::Esc, 'y'}));
+    fileFaults = FileFaults{};
+    ASSERT_FALSE(r.scriptExhausted) << r.failure;
+    EXPECT_EQ(r.exitCode, 0) << r.ioReport;
+    EXPECT_EQ(ReadAll(Data("FAREAS.DAT")), ReadAll(work / "FAREAS.DAX"));
+    EXPECT_EQ(StatOf(Data("FAREAS.DAT")).st_ino, datInode) << "rewritten in place";
+    ExpectHeld(work, {{"FAREAS.BAK", kOldBoard}, {"FAREAS.B01", "fareas.bak"}, {"FAREAS.B02", "fareas.b01"}, {"FAREAS.B03", nullptr}},
+               oldDat);
+    ExpectHeld(board.dataDir, {{"FAREAS.BAK", kOldBoard}, {"FAREAS.B01", nullptr}}, oldDat);
+    EXPECT_EQ(LeftoverTemps({board.dataDir, work}), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(work / "FAREAS.DAX.unfinished"));
+}
+
+// A link planted at a generation's name is no generation: the one below
+// takes the name by a rename that replaces the link, and the file it
+// names is never written. A link at FAREAS.BAK is replaced as it always
+// was.
+TEST_F(BackupGenerations, ALinkAtAGenerationsNameIsReplacedNeverWrittenThrough) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> files, links;
+        std::vector<Held> held;
+    };
+    const Case cases[] = {
+        {"links at FAREAS.B01 and FAREAS.B03",
+         {"FAREAS.BAK", "FAREAS.B02"},
+         {"FAREAS.B01", "FAREAS.B03"},
+         {{"FAREAS.BAK", kOldBoard}, {"FAREAS.B01", "fareas.bak"}, {"FAREAS.B02", nullptr}, {"FAREAS.B03", "fareas.b02"}}},
+        {"a link at FAREAS.BAK",
+         {"FAREAS.B01"},
+         {"FAREAS.BAK"},
+         {{"FAREAS.BAK", kOldBoard}, {"FAREAS.B01", nullptr}, {"FAREAS.B02", "fareas.b01"}}},
+    };
+    ScopedEnv three("DAXOR_BACKUPS", "3");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(work);
+        fs::create_directories(work);
+        fs::remove_all(board.dataDir);
+        WriteTheBoard();
+        for (const char* name : c.files) KeepAs(board.dataDir, {name});
+        std::vector<fs::path> outside;
+        for (const char* name : c.links) {
+            outside.push_back(scratch.path / (std::string("outside-") + name));
+            WriteBytesTo(outside.back(), Bytes("someone else's"));
+            fs::create_symlink(outside.back(), Data(name));
+        }
+        const auto oldDat = ReadAll(Data("FAREAS.DAT"));
+        const RunResult r = RunProgramWith(work, Typed({key::Ins, key::Esc, 'y'}));
+        ASSERT_FALSE(r.scriptExhausted) << r.failure;
+        EXPECT_EQ(r.exitCode, 0) << r.ioReport;
+        ExpectHeld(board.dataDir, c.held, oldDat);
+        for (const fs::path& p : outside) EXPECT_EQ(ReadAll(p), Bytes("someone else's")) << p;
+    }
+}
+
+// A board copied in lower case: each generation is found in the case it
+// has, a name not there yet is made in lower case too, and no second
+// name in another case appears beside any of them.
+TEST_F(BackupGenerations, KeepTheCaseOfALowerCaseBoard) {
+    WriteTheBoard();
+    for (const char* name : {"FAREAS.DAT", "FAREAS.IDX"}) {
+        std::string lower = name;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        fs::rename(Data(name), board.dataDir / lower);
+    }
+    WriteBytesTo(Data("fareas.bak"), Bytes("fareas.bak"));
+    WriteBytesTo(Data("FAREAS.B01"), Bytes("fareas.b01"));
+    const auto oldDat = ReadAll(Data("fareas.dat"));
+    const RunResult r = RunProgramWith(work, Typed({key::Ins, key::Esc, 'y'}));
+    ASSERT_FALSE(r.scriptExhausted) << r.failure;
+    EXPECT_EQ(r.exitCode, 0) << r.ioReport;
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(board.dataDir)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"ARCHIVE.DAT", "fareas.dat", "fareas.idx", "fareas.bak", "fareas.b01", "fareas.b02"}));
+    EXPECT_EQ(ReadAll(Data("fareas.dat")), ReadAll(work / "FAREAS.DAX"));
+    ExpectHeld(board.dataDir, {{"fareas.bak", kOldBoard}, {"fareas.b01", "fareas.bak"}, {"fareas.b02", "fareas.b01"}}, oldDat);
+}
+
+// A rotation that fails leaves FAREAS.DAT and its index as they were, as a
+// backup that cannot be kept does, and every generation under some name.
+TEST_F(BackupGenerations, ARotationThatFailsLeavesTheBoardAsItWas) {
+    struct Case {
+        const char* name;
+        const char* faultFile;
+        int renameError;
+        const char* fullDiskFile;
+        int exitCode;
+        std::string reported;  // in the I/O report, or the line after the box
+        std::vector<Held> held;
+    };
+    const Case cases[] = {
+        {"a generation that cannot be moved on", "FAREAS.B02", EIO, "", EIO, "FAREAS.B01",
+         {{"FAREAS.BAK", "fareas.bak"}, {"FAREAS.B01", "fareas.b01"}, {"FAREAS.B02", nullptr}}},
+        // Without hard links FAREAS.BAK is copied as FAREAS.B01, which finds
+        // the disk full.
+        {"no room for the copy of FAREAS.BAK", "", 0, "FAREAS.B01", 203, "10 bytes needed for the new FAREAS.B01: No space left on device",
+         {{"FAREAS.BAK", "fareas.bak"}, {"FAREAS.B01", nullptr}, {"FAREAS.B02", "fareas.b01"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(work);
+        fs::create_directories(work);
+        fs::remove_all(board.dataDir);
+        WriteTheBoard();
+        KeepAs(board.dataDir, {"FAREAS.BAK", "FAREAS.B01"});
+        const auto oldDat = ReadAll(Data("FAREAS.DAT"));
+        const auto oldIdx = ReadAll(Data("FAREAS.IDX"));
+        fileFaults.commitFaultFile = c.faultFile;
+        fileFaults.renameError = c.renameError;
+        fileFaults.fullDiskFile = c.fullDiskFile;
+        fileFaults.noHardLinks = *c.fullDiskFile != '\0';
+        const RunResult r = RunProgramWith(work, Typed({key::Ins, key::Esc, 'y', 'x'}));
+        const std::string fatalReport = LastFatalReport();
+        fileFaults = FileFaults{};
+        ASSERT_FALSE(r.scriptExhausted) << r.failure;
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        const std::string& told = c.exitCode == 203 ? fatalReport : r.ioReport;
+        EXPECT_NE(told.find(c.reported), std::string::npos) << told;
+        EXPECT_EQ(ReadAll(Data("FAREAS.DAT")), oldDat);
+        EXPECT_EQ(ReadAll(Data("FAREAS.IDX")), oldIdx);
+        EXPECT_EQ(ReadAll(work / "FAREAS.DAX").size(), oldDat.size() + sizeof(AreaRecord)) << "the session's edit is kept";
+        ExpectHeld(board.dataDir, c.held, oldDat);
+        EXPECT_EQ(LeftoverTemps({board.dataDir, work}), std::vector<std::string>{});
+    }
+}
+
+// DAXOR_BACKUPS that is no count is said at the start, in a box (the
+// screen hides standard error), and the default is kept.
+TEST_F(BackupGenerations, ACountThatIsNoNumberIsSaidAndTheDefaultKept) {
+    for (const char* given : {"many", "51", "-1", " 3"}) {
+        SCOPED_TRACE(given);
+        ScopedEnv bad("DAXOR_BACKUPS", given);
+        fs::remove_all(work);
+        fs::create_directories(work);
+        fs::remove_all(board.dataDir);
+        WriteTheBoard();
+        KeepAs(board.dataDir, {"FAREAS.BAK", "FAREAS.B01"});
+        const auto oldDat = ReadAll(Data("FAREAS.DAT"));
+        // A key for the box, then Ins, Esc and Yes.
+        const RunResult r = RunProgramWith(work, Typed({'x', key::Ins, key::Esc, 'y'}));
+        ASSERT_FALSE(r.scriptExhausted) << r.failure;
+        EXPECT_EQ(r.exitCode, 0);
+        ASSERT_FALSE(r.frames.empty());
+        const std::string box = FrameText(r.frames[0], 11);
+        EXPECT_NE(box.find(std::string("DAXOR_BACKUPS=") + given + " is not a number from 0 to 50"), std::string::npos) << box;
+        ExpectHeld(board.dataDir, {{"FAREAS.BAK", kOldBoard}, {"FAREAS.B01", "fareas.bak"}, {"FAREAS.B02", "fareas.b01"}}, oldDat);
+    }
+}
+
+TEST(BackupCount, ReadsDigitsUpToTheMost) {
+    struct Case {
+        const char* text;
+        int older;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"", kDefaultOlderBackups, false}, {"0", 0, false}, {"7", 7, false},   {"007", 7, false},
+        {"50", 50, false},                 {"51", 9, true}, {"-1", 9, true},   {"3 ", 9, true},
+        {"x", 9, true},                    {"1e3", 9, true}, {"99999999999999999999999", 9, true},
+    };
+    for (const Case& c : cases) {
+        const BackupCount count = ReadBackupCount(c.text);
+        EXPECT_EQ(count.older, c.older) << "'" << c.text << "'";
+        EXPECT_EQ(count.isRefused, c.refused) << "'" << c.text << "'";
+    }
+}
+
+TEST(GenerationNames, AreKnownInAnyCase) {
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        {"FAREAS.BAK", 0}, {"fareas.bak", 0},          {"FAREAS.B01", 1},         {"Fareas.b42", 42},
+        {"FAREAS.B99", 99}, {"FAREAS.B00", std::nullopt}, {"FAREAS.B1", std::nullopt}, {"FAREAS.B100", std::nullopt},
+        {"FAREAS.BX1", std::nullopt}, {"FAREAS.DAT", std::nullopt}, {"FAREAS.BAK.prev", std::nullopt},
+    };
+    for (const auto& [name, n] : cases) EXPECT_EQ(GenerationOfFileName(name), n) << name;
 }
 
 }  // namespace

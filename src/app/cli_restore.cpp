@@ -56,8 +56,9 @@ int FileRefused(std::ostream& err, Fatal kind, std::string_view file, int error)
 
 // The board and this directory's work copy, locked as a session locks
 // them (the work copy only when there is one: none is made). 0, or the
-// session's code for a board or work copy another session holds.
-int LockAsASession(std::ostream& err) {
+// session's code for a board or work copy another session holds;
+// boardLocked tells whether the board's lock is this command's.
+int LockAsASession(std::ostream& err, bool& boardLocked) {
     const std::string dat = HostFileName("FAREAS.DAT");
     const LockOutcome board = LockBoard(dat);
     if (board == LockOutcome::InUse) return Refuse(err, FatalExitCode(Fatal::BoardInUse), LinuxPathOf(dat) + ": " + std::string(kHeldByAnotherSession));
@@ -69,12 +70,14 @@ int LockAsASession(std::ostream& err) {
             return Refuse(err, FatalExitCode(Fatal::WorkCopyInUse), LinuxPathOf(kWorkCopyName) + ": " + std::string(kHeldByAnotherSession));
         }
     }
-    // No other session can be writing these now: what a killed one left
-    // beside them goes.
-    if (board == LockOutcome::Taken) {
-        for (const char* name : {"FAREAS.DAT", "FAREAS.IDX", "FAREAS.BAK"}) RemoveStaleTemporaries(HostFileName(name));
-    }
+    boardLocked = board == LockOutcome::Taken;
     return 0;
+}
+
+// No other session can be writing these while the board is locked: what
+// a killed one left beside them goes.
+void RemoveWhatAKilledOneLeft() {
+    for (const char* name : {"FAREAS.DAT", "FAREAS.IDX", "FAREAS.BAK"}) RemoveStaleTemporaries(HostFileName(name));
 }
 
 bool AllDigits(std::string_view text) {
@@ -129,13 +132,15 @@ int RefuseOverUnfinishedUpdate(const std::string& restoring, WriteBackPlan& plan
     if (!note) return 0;
     const std::string where = LinuxPathOf(kUnfinishedNoteName) + ": ";
     if (!note->restoredFrom.empty()) {
-        if (note->restoredBoard == LinuxPathOf(HostFileName("FAREAS.DAT")) && note->restoredFrom == restoring) {
+        const bool thisBoard = note->restoredBoard == LinuxPathOf(HostFileName("FAREAS.DAT"));
+        if (thisBoard && note->restoredFrom == restoring) {
             plan.earlierOldCopy = note->oldCopy.empty() ? std::string("none") : note->oldCopy;
             return 0;
         }
         return Refuse(err, kNothingRestored,
                       where + "the restore of " + note->restoredFrom + " over " + note->restoredBoard +
-                          " in place did not finish; `daxor restore " + note->restoredFrom + "` for that board finishes it");
+                          " in place did not finish; `daxor restore " + note->restoredFrom + "`" +
+                          (thisBoard ? "" : " for that board") + " finishes it first");
     }
     const std::string board = note->board.empty() ? std::string("a board") : note->board;
     return Refuse(err, kNothingRestored,
@@ -215,13 +220,13 @@ int RestoreBackup(const RestoreRequest& request, std::ostream& out, std::ostream
     // A link another user could have made is followed by nothing that writes.
     if (!LinksMayBeFollowed(dat)) return FileRefused(err, Fatal::AreaFile, dat, errno);
     RestoreHold hold;
-    if (const int code = LockAsASession(err); code != 0) return code;
-    const FoundPlan found = FindWriteBackPlan();
-    if (!found.failed.empty()) return FileRefused(err, found.indexFailed ? Fatal::Index : Fatal::AreaFile, found.failed, found.error);
-    WriteBackPlan plan = found.plan;
-    const BackupPlace place = plan.backupName.empty() ? BackupPlace::WorkDirectory : BackupPlace::DataDirectory;
+    bool boardLocked = false;
+    if (const int code = LockAsASession(err, boardLocked); code != 0) return code;
 
-    const std::optional<ListedBackup> backup = FindBackup(request.which, place);
+    // Everything that refuses is found by looking, before the write-back's
+    // own probes make and remove a file beside the board's.
+    const BackupPlace looked = LookedUpBackupPlace();
+    const std::optional<ListedBackup> backup = FindBackup(request.which, looked);
     if (!backup) {
         const std::string what = request.which.empty() ? std::string("FAREAS.BAK") : request.which;
         return Refuse(err, kNothingRestored, what + ": no such backup (daxor backups lists them); nothing restored");
@@ -229,19 +234,30 @@ int RestoreBackup(const RestoreRequest& request, std::ostream& out, std::ostream
     const std::string path = LinuxPathOf(backup->name);
     if (!OpenKeptFile(hold.source, backup->name)) return Refuse(err, kNothingRestored, DescribeFileFailure(backup->name, errno));
     if (const int code = CheckWholeBoard(hold.source, path, err); code != 0) return code;
+    WriteBackPlan plan;
     if (const int code = RefuseOverUnfinishedUpdate(path, plan, err); code != 0) return code;
     const int64_t bytes = FileSizeBytes(hold.source);
-
     // A file made read-only meanwhile is refused as the session refuses
     // it: the rename that puts a new file in place would ignore that.
     if (!CanOpenForWriting(dat)) return FileRefused(err, Fatal::AreaFile, dat, errno);
     if (!CanOpenForWriting(idx)) return FileRefused(err, Fatal::Index, idx, errno);
     if (request.dryRun) {
-        if (!request.quiet) PutLine(out, PlannedText(plan, place, path, bytes, BoardAlreadyHolds(hold.source)));
+        plan.olderBackups = count.older;
+        if (!request.quiet) PutLine(out, PlannedText(plan, looked, path, bytes, BoardAlreadyHolds(hold.source)));
         return 0;
     }
+
+    if (boardLocked) RemoveWhatAKilledOneLeft();
+    const FoundPlan found = FindWriteBackPlan();
+    if (!found.failed.empty()) return FileRefused(err, found.indexFailed ? Fatal::Index : Fatal::AreaFile, found.failed, found.error);
+    const std::string earlierOldCopy = plan.earlierOldCopy;
+    plan = found.plan;
+    plan.earlierOldCopy = earlierOldCopy;
     plan.restoredFrom = backup->name;
-    if (backup->generation >= 0) plan.sourceGeneration = backup->generation;
+    // A generation of the place the write-back moves on; should the look
+    // have judged the place otherwise, the file is none of those.
+    const BackupPlace place = plan.backupName.empty() ? BackupPlace::WorkDirectory : BackupPlace::DataDirectory;
+    if (backup->generation >= 0 && place == looked) plan.sourceGeneration = backup->generation;
     const WriteBackOutcome outcome = WriteBackBoard(plan, hold.source);
     if (outcome.result != WriteBackResult::Done) return WriteBackFailed(outcome, err);
     if (!request.quiet) PutLine(out, DoneText(outcome, path, bytes));

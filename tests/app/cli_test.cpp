@@ -3,11 +3,13 @@
 // leaving every file of the board and the work directory as it was.
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +26,7 @@
 #include "data/area_record.h"
 #include "data/tag_set.h"
 #include "platform/backend.h"
+#include "platform/session_lock.h"
 #include "terminal/cp437.h"
 #include "support/board_test.h"
 #include "support/program_runner.h"
@@ -481,6 +484,12 @@ TEST_F(CliTest, Arguments) {
         {{"list", "--format=json", "--format=tsv"}, 0, "record\tdescription\t", ""},
         {{"list", "--format=tsv"}, 0, "record\tdescription\t", ""},
         {{"list", "--format=json"}, 0, "[", ""},
+        {{"backups", "--all"}, kBadArguments, "", "unknown argument '--all'"},
+        {{"backups"}, 0, "", ""},
+        {{"restore", "1", "2"}, kBadArguments, "", "unknown argument '2'"},
+        {{"restore", "--force"}, kBadArguments, "", "unknown argument '--force'"},
+        {{"restore", "-1"}, kBadArguments, "", "unknown argument '-1'"},
+        {{"restore", "--dry-run", "7"}, kNothingRestored, "", "7: no such backup"},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -500,6 +509,8 @@ TEST_F(CliTest, Arguments) {
         }
     }
     EXPECT_EQ(Run({"--help"}).out, Run({"bogus"}).err.substr(Run({"bogus"}).err.find('\n') + 1));
+    for (const char* command : {"daxor backups", "daxor restore [GENERATION|prev] [--dry-run] [--quiet]"})
+        EXPECT_NE(Run({"--help"}).out.find(command), std::string::npos) << command;
 }
 
 // ---- paths ----
@@ -957,6 +968,8 @@ TEST_F(CliTest, BinaryTouchesNothing) {
         {{"--version"}, 0, false, true},
         {{"--frob"}, kBadArguments, true, false},
         {{"paths"}, 0, false, true},
+        {{"backups"}, 0, true, true},
+        {{"restore", "--dry-run"}, kNothingRestored, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -996,6 +1009,475 @@ TEST_F(CliTest, BinaryPathsTouchNothing) {
     }
     EXPECT_EQ(r.code, 250) << r.err;
     EXPECT_TRUE(Snapshot(scratch.path) == before) << "a file of the board or the work directory changed";
+}
+
+
+// ---- backups and restore ----
+
+std::vector<AreaRecord> KeptAreas(int first, int count) {
+    std::vector<AreaRecord> areas;
+    for (int i = 0; i < count; ++i) areas.push_back(MakeArea(first + i, "Kept " + std::to_string(first + i), "K" + std::to_string(first + i)));
+    return areas;
+}
+
+std::vector<uint8_t> AreaBytes(const std::vector<AreaRecord>& areas) {
+    const auto* p = reinterpret_cast<const uint8_t*>(areas.data());
+    return {p, p + areas.size() * sizeof(AreaRecord)};
+}
+
+void SetModified(const fs::path& p, time_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << p;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The names in dir that are name in some case.
+std::vector<std::string> NamesLike(const fs::path& dir, const std::string& name) {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (Lower(e.path().filename().string()) == Lower(name)) found.push_back(e.path().filename().string());
+    return found;
+}
+
+// Three boards kept besides the board itself: FAREAS.BAK (6 areas),
+// FAREAS.B01 (5) and, in the work directory, FAREAS.DAX.prev (4); the
+// board's own files in lower case when asked.
+struct KeptBoards {
+    std::vector<AreaRecord> bak = KeptAreas(100, 6), b01 = KeptAreas(200, 5), prev = KeptAreas(300, 4);
+};
+
+KeptBoards KeepBoards(CliTest& t, bool lowerCase) {
+    KeptBoards k;
+    const std::string bak = lowerCase ? "fareas.bak" : "FAREAS.BAK", b01 = lowerCase ? "fareas.b01" : "FAREAS.B01";
+    if (lowerCase) {
+        for (const char* name : {"FAREAS.DAT", "FAREAS.IDX"}) fs::rename(t.board.dataDir / name, t.board.dataDir / Lower(name));
+    }
+    PutBytes(t.board.dataDir / bak, AreaBytes(k.bak));
+    PutBytes(t.board.dataDir / b01, AreaBytes(k.b01));
+    PutBytes(t.work / "FAREAS.DAX.prev", AreaBytes(k.prev));
+    return k;
+}
+
+// Newest first, each with its date (local time), its areas, and a word for
+// one that is no whole board; a link at a generation's name is none.
+TEST_F(CliTest, BackupsListEveryKeptCopyNewestFirst) {
+    ScopedEnv utc{"TZ", "UTC0"};
+    WriteTheBoard();
+    const fs::path data = board.dataDir;
+    PutBytes(data / "FAREAS.BAK", AreaBytes(KeptAreas(0, 6)));
+    PutBytes(data / "FAREAS.B01", AreaBytes(KeptAreas(0, 3)));
+    AppendBytes(data / "FAREAS.B01", "1234567");
+    fs::create_symlink(scratch.path / "elsewhere", data / "FAREAS.B02");
+    PutBytes(data / "FAREAS.B03", AreaBytes(KeptAreas(0, 1)));
+    PutBytes(work / "FAREAS.DAX.prev", AreaBytes(KeptAreas(0, 2)));
+    SetModified(data / "FAREAS.BAK", 1798196520);  // 2026-12-25 11:02 UTC
+    SetModified(data / "FAREAS.B01", 1798103580);  // 2026-12-24 09:13 UTC
+    SetModified(data / "FAREAS.B03", 1798103580);
+    SetModified(work / "FAREAS.DAX.prev", 1798196520);
+
+    CliRun r = Run({"backups"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Lines(r.out), (std::vector<std::string>{
+                                (data / "FAREAS.BAK").string() + "\t2026-12-25 11:02\t6 areas\tgeneration 0",
+                                (data / "FAREAS.B01").string() +
+                                    "\t2026-12-24 09:13\t3 areas and 7 bytes more (not a whole number of records)\tgeneration 1",
+                                (data / "FAREAS.B03").string() + "\t2026-12-24 09:13\t1 area\tgeneration 3",
+                                (work / "FAREAS.DAX.prev").string() + "\t2026-12-25 11:02\t2 areas\tprev: unsaved edits of an earlier session",
+                            }));
+
+    // Where the data directory takes no new file, the generations are the
+    // work directory's; the data directory's own FAREAS.BAK is listed after
+    // them.
+    fileFaults.noTempDir = data.string();
+    PutBytes(work / "FAREAS.BAK", AreaBytes(KeptAreas(0, 4)));
+    SetModified(work / "FAREAS.BAK", 1798196520);
+    r = Run({"backups"});
+    fileFaults = FileFaults{};
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Lines(r.out), (std::vector<std::string>{
+                                (work / "FAREAS.BAK").string() + "\t2026-12-25 11:02\t4 areas\tgeneration 0",
+                                (data / "FAREAS.BAK").string() + "\t2026-12-25 11:02\t6 areas\ta copy beside the board",
+                                (work / "FAREAS.DAX.prev").string() + "\t2026-12-25 11:02\t2 areas\tprev: unsaved edits of an earlier session",
+                            }));
+}
+
+// Each way of naming a backup, on a board in the stored case and on one
+// copied in lower case: the real FAREAS.DAT takes the areas (no second
+// one appears beside it), the index is written afresh for them, the old
+// FAREAS.DAT is the newest backup, the one restored moved on with the
+// others, and the work copy is never touched.
+TEST_F(CliTest, RestorePutsTheBackupNamedBack) {
+    enum class From { Bak, B01, Prev };
+    struct Case {
+        const char* name;
+        bool lowerCase;
+        std::string which;  // "listed:N": the name backups prints on its line N
+        From from;
+    };
+    const Case cases[] = {
+        {"none given: FAREAS.BAK", false, "", From::Bak},
+        {"generation 0", false, "0", From::Bak},
+        {"generation 1", false, "1", From::B01},
+        {"a name as backups prints it", false, "listed:1", From::B01},
+        {"a file name in another case", false, "fareas.B01", From::B01},
+        {"prev", false, "prev", From::Prev},
+        {"lower case, none given", true, "", From::Bak},
+        {"lower case, generation 1", true, "1", From::B01},
+        {"lower case, a name as backups prints it", true, "listed:0", From::Bak},
+        {"lower case, prev", true, "prev", From::Prev},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoardAfresh();
+        const KeptBoards kept = KeepBoards(*this, c.lowerCase);
+        const std::string datName = c.lowerCase ? "fareas.dat" : "FAREAS.DAT";
+        const std::string bak = c.lowerCase ? "fareas.bak" : "FAREAS.BAK";
+        const std::string b01 = c.lowerCase ? "fareas.b01" : "FAREAS.B01";
+        const std::string b02 = c.lowerCase ? "fareas.b02" : "FAREAS.B02";
+        PutBytes(work / "FAREAS.DAX", {'w', 'o', 'r', 'k'});
+        const auto oldDat = ReadAll(board.dataDir / datName);
+        std::string which = c.which;
+        if (which.rfind("listed:", 0) == 0) {
+            const std::vector<std::string> lines = Lines(Run({"backups"}).out);
+            const size_t n = std::stoul(which.substr(7));
+            ASSERT_GT(lines.size(), n);
+            which = Split(lines[n], '\t')[0];
+        }
+        const std::vector<AreaRecord>& restored = c.from == From::Bak ? kept.bak : c.from == From::B01 ? kept.b01 : kept.prev;
+
+        const CliRun r = Run({"restore", which});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(Lines(r.out).size(), 1u) << r.out;
+        EXPECT_EQ(r.out.rfind("restored ", 0), 0u) << r.out;
+        EXPECT_EQ(ReadAll(board.dataDir / datName), AreaBytes(restored));
+        for (const char* name : {"FAREAS.DAT", "FAREAS.IDX", "FAREAS.BAK", "FAREAS.B01"})
+            EXPECT_EQ(NamesLike(board.dataDir, name).size(), 1u) << name << " in two cases";
+        EXPECT_EQ(ReadAll(board.dataDir / (c.lowerCase ? "fareas.idx" : "FAREAS.IDX")), IndexBytes(restored));
+        EXPECT_EQ(ReadAll(board.dataDir / bak), oldDat);
+        EXPECT_EQ(ReadAll(board.dataDir / b01), AreaBytes(kept.bak));
+        EXPECT_EQ(ReadAll(board.dataDir / b02), AreaBytes(kept.b01));
+        EXPECT_EQ(ReadAll(work / "FAREAS.DAX.prev"), AreaBytes(kept.prev));
+        EXPECT_EQ(ReadAll(work / "FAREAS.DAX"), (std::vector<uint8_t>{'w', 'o', 'r', 'k'}));
+    }
+}
+
+// The oldest generation kept is not dropped by the rotation before
+// FAREAS.DAT holds its areas; afterwards the count is as before.
+TEST_F(CliTest, RestoreOfTheOldestGenerationKeepsTheCount) {
+    ScopedEnv two{"DAXOR_BACKUPS", "2"};
+    WriteTheBoard();
+    const KeptBoards kept = KeepBoards(*this, false);
+    const std::vector<AreaRecord> b02 = KeptAreas(400, 3);
+    PutBytes(board.dataDir / "FAREAS.B02", AreaBytes(b02));
+    const auto oldDat = ReadAll(Dat(*this));
+    const CliRun r = Run({"restore", "2"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadAll(Dat(*this)), AreaBytes(b02));
+    EXPECT_EQ(ReadAll(board.dataDir / "FAREAS.BAK"), oldDat);
+    EXPECT_EQ(ReadAll(board.dataDir / "FAREAS.B01"), AreaBytes(kept.bak));
+    EXPECT_EQ(ReadAll(board.dataDir / "FAREAS.B02"), AreaBytes(kept.b01));
+    EXPECT_FALSE(fs::exists(board.dataDir / "FAREAS.B03"));
+}
+
+// A backup FAREAS.DAT holds already: nothing is replaced or moved, and
+// the stale index is written afresh all the same.
+TEST_F(CliTest, RestoringTheBackupThatEqualsTheBoardChangesNothing) {
+    WriteTheBoard();
+    const KeptBoards kept = KeepBoards(*this, false);
+    fs::copy_file(Dat(*this), board.dataDir / "FAREAS.B01", fs::copy_options::overwrite_existing);
+    PutBytes(Idx(*this), {});
+    const auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const char* name : {"FAREAS.DAT", "FAREAS.BAK", "FAREAS.B01"}) fs::last_write_time(board.dataDir / name, past);
+    struct stat was {};
+    ASSERT_EQ(stat(Dat(*this).c_str(), &was), 0);
+    const CliRun r = Run({"restore", "1"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("already: nothing replaced, no backup moved; FAREAS.IDX written afresh"), std::string::npos) << r.out;
+    struct stat now {};
+    ASSERT_EQ(stat(Dat(*this).c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, was.st_ino);
+    for (const char* name : {"FAREAS.DAT", "FAREAS.BAK", "FAREAS.B01"}) EXPECT_EQ(fs::last_write_time(board.dataDir / name), past) << name;
+    EXPECT_EQ(ReadAll(board.dataDir / "FAREAS.BAK"), AreaBytes(kept.bak));
+    EXPECT_FALSE(fs::exists(board.dataDir / "FAREAS.B02"));
+    EXPECT_EQ(ReadAll(Idx(*this)), IndexBytes(board.areas));
+}
+
+// What is no backup, or none that can be a board, is refused with a line
+// and exit 1, and nothing is written.
+TEST_F(CliTest, RestoreRefusesWhatIsNoBackup) {
+    struct Case {
+        const char* name;
+        std::function<void(CliTest&)> spoil;
+        std::string which;
+        std::string errPart;
+    };
+    const Case cases[] = {
+        {"a generation not kept", nullptr, "4", "4: no such backup"},
+        {"prev, where there is none", [](CliTest& t) { fs::remove(t.work / "FAREAS.DAX.prev"); }, "prev", "prev: no such backup"},
+        {"a generation that is no whole number of records",
+         [](CliTest& t) { AppendBytes(t.board.dataDir / "FAREAS.B01", "12345"); }, "1",
+         "FAREAS.B01: 2060 bytes, not a whole number of 411-byte area records; nothing restored"},
+        {"more areas than a board holds",
+         [](CliTest& t) { PutBytes(t.board.dataDir / "FAREAS.B01", AreaBytes(std::vector<AreaRecord>(kMaxAreas + 1, t.board.areas[0]))); },
+         "1", "FAREAS.B01: 32001 areas, more than 32000; nothing restored"},
+        {"a link at a generation's name",
+         [](CliTest& t) { fs::create_symlink(t.board.dataDir / "FAREAS.DAT", t.board.dataDir / "FAREAS.B02"); }, "2",
+         "2: no such backup"},
+        {"a link at FAREAS.BAK",
+         [](CliTest& t) {
+             fs::remove(t.board.dataDir / "FAREAS.BAK");
+             fs::create_symlink(t.board.dataDir / "FAREAS.B01", t.board.dataDir / "FAREAS.BAK");
+         },
+         "", "FAREAS.BAK: no such backup"},
+        {"a file of the board that is no backup", nullptr, "ARCHIVE.DAT", "ARCHIVE.DAT: no such backup"},
+        {"a path to a file that is no backup", nullptr, "/etc/passwd", "/etc/passwd: no such backup"},
+        {"a generation past the names", nullptr, "100", "100: no such backup"},
+        {"an update in place that did not finish",
+         [](CliTest& t) {
+             std::ofstream(t.work / "FAREAS.DAX.unfinished") << "DAXOR did not finish.\nboard: " << Dat(t).string() << "\n";
+         },
+         "1", "FAREAS.DAX.unfinished: the update in place of " + (board.dataDir / "FAREAS.DAT").string() + " did not finish"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoardAfresh();
+        KeepBoards(*this, false);
+        if (c.spoil) c.spoil(*this);
+        const auto before = Snapshot(scratch.path);
+        const CliRun r = Run({"restore", c.which});
+        EXPECT_EQ(r.code, kNothingRestored) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.errPart), std::string::npos) << r.err;
+        EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+        EXPECT_TRUE(Snapshot(scratch.path) == before) << "a file of the board or the work directory changed";
+    }
+}
+
+// Another program holding the board as a session does, or this
+// directory's work copy: 206 with the session's line, and nothing written.
+TEST_F(CliTest, RestoreWhileTheBoardIsHeldWritesNothing) {
+    ASSERT_TRUE(fs::exists(Binary())) << Binary();
+    struct Case {
+        const char* name;
+        bool workCopy;
+        std::string errPart;
+    };
+    const Case cases[] = {
+        {"the board", false, (board.dataDir / "FAREAS.DAT").string() + ": in use by another DAXOR session"},
+        {"the work copy", true, (work / "FAREAS.DAX").string() + ": in use by another DAXOR session"},
+    };
+    ScratchDir outputs;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoardAfresh();
+        KeepBoards(*this, false);
+        PutBytes(work / "FAREAS.DAX", {});
+        DataFile held;
+        if (c.workCopy) {
+            ASSERT_TRUE(OpenWorkFile(held, (work / "FAREAS.DAX").string()));
+            ASSERT_EQ(LockWorkFile(held), LockOutcome::Taken);
+        } else {
+            ASSERT_EQ(LockBoard((board.dataDir / "FAREAS.DAT").string()), LockOutcome::Taken);
+        }
+        const auto before = Snapshot(scratch.path);
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"restore"}, {"restore", "1", "--dry-run"}}) {
+            const CliRun r = RunBinary(work, outputs.path, args);
+            EXPECT_EQ(r.code, 206) << r.err;
+            EXPECT_NE(r.err.find(c.errPart), std::string::npos) << r.err;
+            EXPECT_TRUE(Snapshot(scratch.path) == before) << "a file of the board or the work directory changed";
+        }
+        ReleaseSessionLocks();
+        CloseFile(held);
+    }
+}
+
+// --dry-run says what a restore would do, and writes nothing.
+TEST_F(CliTest, RestoreDryRunWritesNothing) {
+    WriteTheBoard();
+    KeepBoards(*this, false);
+    fs::copy_file(Dat(*this), board.dataDir / "FAREAS.B02");
+    const auto before = Snapshot(scratch.path);
+    const std::string dat = Dat(*this).string();
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"restore", "--dry-run", "1"},
+         "would restore " + (board.dataDir / "FAREAS.B01").string() + " (5 areas) as " + dat + ", the FAREAS.DAT there kept as " +
+             (board.dataDir / "FAREAS.BAK").string() + " first, with 9 older backups kept besides it; FAREAS.IDX would be written afresh\n"},
+        {{"restore", "2", "--dry-run"},
+         dat + " holds the areas of " + (board.dataDir / "FAREAS.B02").string() +
+             " already: nothing would be replaced and no backup moved; FAREAS.IDX would be written afresh\n"},
+        {{"restore", "--dry-run", "--quiet"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        const CliRun r = Run(c.args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_TRUE(Snapshot(scratch.path) == before) << "a file of the board or the work directory changed";
+    }
+}
+
+// Where the data directory takes no new file, FAREAS.DAT is rewritten in
+// place, behind the old one kept as the work directory's FAREAS.BAK.
+TEST_F(CliTest, RestoreInPlaceKeepsTheGenerationsInTheWorkDirectory) {
+    WriteTheBoard();
+    const std::vector<AreaRecord> bak = KeptAreas(100, 6), b01 = KeptAreas(200, 5);
+    PutBytes(work / "FAREAS.BAK", AreaBytes(bak));
+    PutBytes(work / "FAREAS.B01", AreaBytes(b01));
+    const auto oldDat = ReadAll(Dat(*this));
+    struct stat was {};
+    stat(Dat(*this).c_str(), &was);
+    fileFaults.noTempDir = board.dataDir.string();
+    const CliRun r = Run({"restore", "1"});
+    fileFaults = FileFaults{};
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadAll(Dat(*this)), AreaBytes(b01));
+    struct stat now {};
+    stat(Dat(*this).c_str(), &now);
+    EXPECT_EQ(now.st_ino, was.st_ino) << "rewritten in place";
+    EXPECT_EQ(ReadAll(Idx(*this)), IndexBytes(b01));
+    EXPECT_EQ(ReadAll(work / "FAREAS.BAK"), oldDat);
+    EXPECT_EQ(ReadAll(work / "FAREAS.B01"), AreaBytes(bak));
+    EXPECT_EQ(ReadAll(work / "FAREAS.B02"), AreaBytes(b01));
+    EXPECT_FALSE(fs::exists(board.dataDir / "FAREAS.BAK"));
+    EXPECT_FALSE(fs::exists(work / "FAREAS.DAX.unfinished"));
+    EXPECT_FALSE(fs::exists(work / "FAREAS.DAX"));
+}
+
+// The regular files under a directory, each with its bytes and time: a
+// write-back that fails may have made and removed a file beside the
+// board's, but leaves every file as it was.
+std::map<std::string, Seen> FilesUnder(const fs::path& root) {
+    std::map<std::string, Seen> files = Snapshot(root);
+    std::erase_if(files, [](const auto& entry) { return !fs::is_regular_file(fs::symlink_status(entry.first)); });
+    return files;
+}
+
+// The write-back's failures, told as a session tells them: its exit code,
+// and the line naming the file and, for a full disk, the room needed.
+TEST_F(CliTest, RestoreFailsAsTheSessionDoes) {
+    struct Case {
+        const char* name;
+        std::function<void(CliTest&)> spoil;
+        int code;
+        std::string errPart;
+    };
+    const Case cases[] = {
+        {"a full disk", [](CliTest&) { fileFaults.fullDiskFile = "FAREAS.DAT"; }, 203,
+         ": 2055 bytes needed for the new FAREAS.DAT: No space left on device"},
+        {"FAREAS.DAT read-only", [](CliTest& t) { fileFaults.refuseWriteCheck = t.board.dataPath + "FAREAS.DAT"; }, 201,
+         "FAREAS.DAT: Permission denied"},
+        {"FAREAS.IDX read-only", [](CliTest& t) { fileFaults.refuseWriteCheck = t.board.dataPath + "FAREAS.IDX"; }, 204,
+         "FAREAS.IDX: Permission denied"},
+        {"FAREAS.IDX a directory",
+         [](CliTest& t) {
+             fs::remove(Idx(t));
+             fs::create_directory(Idx(t));
+         },
+         204, "FAREAS.IDX: Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoardAfresh();
+        KeepBoards(*this, false);
+        c.spoil(*this);
+        const auto before = FilesUnder(scratch.path);
+        const CliRun r = Run({"restore", "1"});
+        fileFaults = FileFaults{};
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(r.err.rfind("daxor: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.errPart), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(FilesUnder(scratch.path) == before) << "a file of the board or the work directory changed";
+    }
+}
+
+// A restore in place stopped half way: FAREAS.DAT may be damaged, so no
+// session goes on from a work copy that holds none of the areas, and no
+// other restore writes over it; the same restore, by the name it has now,
+// finishes it without moving the backups again.
+TEST_F(CliTest, RestoreInPlaceThatDidNotFinishIsFinishedByTheSameRestore) {
+    WriteTheBoard();
+    const std::vector<AreaRecord> b01 = KeptAreas(200, 5);
+    PutBytes(work / "FAREAS.BAK", AreaBytes(KeptAreas(100, 6)));
+    PutBytes(work / "FAREAS.B01", AreaBytes(b01));
+    PutBytes(work / "FAREAS.DAX", {'w', 'o', 'r', 'k'});
+    const auto oldDat = ReadAll(Dat(*this));
+    fileFaults.noTempDir = board.dataDir.string();
+    fileFaults.commitFaultFile = "FAREAS.DAT";
+    fileFaults.syncError = EIO;
+    StartHeadlessBackend({});
+    int code = 0;
+    try {
+        Run({"restore", "1"});
+    } catch (const ProgramExit& e) {
+        code = e.code;
+    }
+    StopHeadlessBackend();
+    fileFaults.commitFaultFile.clear();
+    fileFaults.syncError = 0;
+    EXPECT_EQ(code, EIO);
+    ASSERT_TRUE(fs::exists(work / "FAREAS.DAX.unfinished"));
+    const std::string movedTo = (work / "FAREAS.B02").string();
+    EXPECT_EQ(ReadAll(work / "FAREAS.BAK"), oldDat);
+    EXPECT_EQ(ReadAll(movedTo), AreaBytes(b01));
+
+    // A session here goes on from no work copy of this restore.
+    const RunResult start = RunProgramWith(work, Typed({'x'}));
+    EXPECT_EQ(start.exitCode, 202) << start.failure;
+    EXPECT_EQ(ReadAll(work / "FAREAS.DAX"), (std::vector<uint8_t>{'w', 'o', 'r', 'k'}));
+
+    const auto generations = Snapshot(work);
+    CliRun r = Run({"restore", "1"});
+    EXPECT_EQ(r.code, kNothingRestored);
+    EXPECT_NE(r.err.find("`daxor restore " + movedTo + "`"), std::string::npos) << r.err;
+    r = Run({"restore", movedTo});
+    fileFaults = FileFaults{};
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadAll(Dat(*this)), AreaBytes(b01));
+    EXPECT_EQ(ReadAll(Idx(*this)), IndexBytes(b01));
+    EXPECT_FALSE(fs::exists(work / "FAREAS.DAX.unfinished"));
+    for (const char* name : {"FAREAS.BAK", "FAREAS.B01", "FAREAS.B02"})
+        EXPECT_EQ(ReadAll(work / name), generations.at((work / name).string()).bytes) << name << " moved again";
+    EXPECT_FALSE(fs::exists(work / "FAREAS.B03"));
+}
+
+// paths says where the generations go and how many are kept.
+TEST_F(CliTest, PathsTellWhereTheBackupsGo) {
+    WriteTheBoard();
+    const std::string data = board.dataDir.string();
+    struct Case {
+        const char* backups;  // nullptr: not set
+        bool noNewFile;
+        std::string line, err;
+    };
+    const Case cases[] = {
+        {nullptr, false, "backups: " + data + "/FAREAS.BAK and 9 older, FAREAS.B01 to FAREAS.B09 (the default; DAXOR_BACKUPS sets it)", ""},
+        {"2", false, "backups: " + data + "/FAREAS.BAK and 2 older, FAREAS.B01 to FAREAS.B02 (DAXOR_BACKUPS=2)", ""},
+        {"0", true,
+         "backups: " + work.string() + "/FAREAS.BAK alone (DAXOR_BACKUPS=0), in the work directory: the data directory takes no new file",
+         ""},
+        {"ten", false, "backups: " + data + "/FAREAS.BAK and 9 older, FAREAS.B01 to FAREAS.B09 (DAXOR_BACKUPS=ten is refused: the default)",
+         "daxor: DAXOR_BACKUPS=ten is not a number from 0 to 50: 9 older backups are kept\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EnvGuard restore("DAXOR_BACKUPS");
+        if (c.backups) setenv("DAXOR_BACKUPS", c.backups, 1);
+        if (c.noNewFile) fileFaults.noTempDir = data;
+        const CliRun r = Run({"paths"});
+        fileFaults = FileFaults{};
+        EXPECT_EQ(LineOf(r.out, "backups: "), c.line);
+        EXPECT_EQ(r.err, c.err);
+    }
 }
 
 }  // namespace

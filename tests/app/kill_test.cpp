@@ -6,10 +6,15 @@
 // program on a pseudo-terminal: once with SIGKILL at a random moment after
 // the first change of the file, once stopped inside a write at a page
 // boundary by a preloaded library (tests/shim/), as SIGKILL stops a write
-// that it catches under way. A failure names the run, its delay or write
+// that it catches under way. A restore (daxor restore) killed at any
+// moment leaves such a pair too, and every copy of the board kept before
+// it still under some name. A failure names the run, its delay or write
 // and the seed: DAXOR_KILL_SEED=<seed> repeats the random choices.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
@@ -25,6 +30,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/sample_board.h"
@@ -324,7 +330,9 @@ void ClearWorkDirectory(const KillBoard& b) {
 void RestoreBoard(const KillBoard& b) {
     for (const auto& e : fs::directory_iterator(b.spec.dataDir)) {
         const std::string name = e.path().filename().string();
-        if (name == "FAREAS.DAT" || name == "FAREAS.IDX" || name == "FAREAS.BAK" || name.rfind(".FAREAS.", 0) == 0) fs::remove(e.path());
+        // FAREAS.BAK and the older generations a write-back moves on.
+        if (name == "FAREAS.DAT" || name == "FAREAS.IDX" || name.rfind("FAREAS.B", 0) == 0 || name.rfind(".FAREAS.", 0) == 0)
+            fs::remove(e.path());
     }
     for (const auto& [name, bytes] : {std::pair{"FAREAS.DAT", &b.files.dat}, std::pair{"FAREAS.IDX", &b.files.idx}})
         std::ofstream(b.spec.dataDir / name, std::ios::binary)
@@ -701,5 +709,246 @@ TEST_F(KilledWriteBack, StoppedInsideAWriteLeavesTheBoardFilesAPair) {
                                   << Summary() << "):\n"
                                   << failures;
 }
+
+
+// ---- the restore ----
+
+// daxor restore as a script runs it: no terminal, its output thrown
+// away. Whatever the test does, no process is left behind.
+struct CommandRun {
+    pid_t pid = -1;
+    int status = 0;
+    bool ended = false;
+    CommandRun() = default;
+    CommandRun(const CommandRun&) = delete;
+    CommandRun& operator=(const CommandRun&) = delete;
+    ~CommandRun() {
+        if (pid > 0 && !ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+    }
+};
+
+void StartCommand(CommandRun& run, const fs::path& dir, const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    const std::string binary = DaxorBinary();
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    const std::string cwd = dir.string();
+    run.pid = fork();
+    if (run.pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        if (null < 0 || chdir(cwd.c_str()) != 0) _exit(126);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        execve(binary.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+}
+
+// Waits for the first event of the watch while the command runs; false
+// when it ended first or the time ran out.
+bool WaitForChange(CommandRun& run, FileWatch& w, std::chrono::milliseconds timeout) {
+    const auto until = Clock::now() + timeout;
+    while (Clock::now() < until) {
+        pollfd fd{w.fd, POLLIN, 0};
+        if (poll(&fd, 1, 1) > 0) {
+            alignas(inotify_event) char buf[4096];
+            while (read(w.fd, buf, sizeof buf) > 0) {
+            }
+            return true;
+        }
+        if (waitpid(run.pid, &run.status, WNOHANG) == run.pid) {
+            run.ended = true;
+            return false;
+        }
+    }
+    return false;
+}
+
+void KillCommand(CommandRun& run) {
+    if (run.ended) return;
+    kill(run.pid, SIGKILL);
+    waitpid(run.pid, &run.status, 0);
+    run.ended = true;
+}
+
+bool WaitForCommand(CommandRun& run, std::chrono::milliseconds timeout) {
+    const auto until = Clock::now() + timeout;
+    while (Clock::now() < until) {
+        if (waitpid(run.pid, &run.status, WNOHANG) == run.pid) {
+            run.ended = true;
+            return true;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
+std::string HowItEnded(const CommandRun& run) {
+    if (!run.ended) return "still running";
+    if (WIFSIGNALED(run.status)) return "killed by signal " + std::to_string(WTERMSIG(run.status));
+    return "exit " + std::to_string(WEXITSTATUS(run.status));
+}
+
+// The board's areas with the first `by` moved to the end: every record
+// number changes, so each kept board has an index of its own.
+std::vector<uint8_t> Rotated(const std::vector<uint8_t>& dat, size_t by) {
+    std::vector<uint8_t> out(dat.begin() + static_cast<std::ptrdiff_t>(by * kAreaRecordSize), dat.end());
+    out.insert(out.end(), dat.begin(), dat.begin() + static_cast<std::ptrdiff_t>(by * kAreaRecordSize));
+    return out;
+}
+
+void PutFile(const fs::path& p, const std::vector<uint8_t>& bytes) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Every copy of the board under a name: FAREAS.DAT and each generation.
+struct BoardCopies {
+    std::set<std::string> contents;  // the bytes of each
+    int generations = 0;
+};
+
+BoardCopies CopiesIn(const fs::path& dataDir) {
+    BoardCopies found;
+    for (const auto& e : fs::directory_iterator(dataDir)) {
+        const std::string name = e.path().filename().string();
+        const bool generation = name.rfind("FAREAS.B", 0) == 0;
+        if (!generation && name != "FAREAS.DAT") continue;
+        if (!fs::is_regular_file(fs::symlink_status(e.path()))) continue;
+        const std::vector<uint8_t> bytes = ReadFileBytes(e.path());
+        found.contents.insert(std::string(bytes.begin(), bytes.end()));
+        if (generation) ++found.generations;
+    }
+    return found;
+}
+
+struct RestoreCase {
+    const char* name;
+    const char* backups;     // DAXOR_BACKUPS
+    const char* generation;  // the one restored
+    size_t restored;         // its place among the kept boards: 0 FAREAS.BAK, 1 FAREAS.B01, ...
+};
+
+// FAREAS.B01 out of three generations kept of nine; and the oldest of two,
+// which the rotation must not drop before FAREAS.DAT holds its areas.
+const RestoreCase kRestores[] = {
+    {"AGenerationBetweenOthers", "9", "1", 1},
+    {"TheOldestGenerationKept", "2", "2", 2},
+};
+
+void PrintTo(const RestoreCase& c, std::ostream* os) { *os << c.name; }
+
+class KilledRestore : public ::testing::TestWithParam<RestoreCase> {
+protected:
+    KillBoard board;
+    std::vector<std::vector<uint8_t>> kept;  // FAREAS.BAK, FAREAS.B01, FAREAS.B02
+    std::map<std::string, int> states;
+    std::string failures;
+
+    void SetUp() override {
+        SetTestTimeLimit(kKillTestTimeLimit);
+        SKIP_IN_SANITIZED_BUILD();
+        MakeBoard(board, true);
+        for (size_t by = 1; by <= 3; ++by) kept.push_back(Rotated(board.files.dat, by));
+    }
+
+    // The board and its three generations afresh, each a file of its own.
+    void Afresh() {
+        RestoreBoard(board);
+        const char* names[] = {"FAREAS.BAK", "FAREAS.B01", "FAREAS.B02"};
+        for (size_t i = 0; i < kept.size(); ++i) PutFile(board.spec.dataDir / names[i], kept[i]);
+    }
+
+    std::vector<std::string> Environment() const {
+        return Joined(BoardEnvironment(board), {std::string("DAXOR_BACKUPS=") + GetParam().backups});
+    }
+
+    void Judge(const std::string& name, const CommandRun& run) {
+        const std::vector<uint8_t>& restored = kept[GetParam().restored];
+        const DatAndIndex written{restored, IndexBytes(RecordsOf(restored))};
+        const DatAndIndex found{ReadFileBytes(board.spec.dataDir / "FAREAS.DAT"), ReadFileBytes(board.spec.dataDir / "FAREAS.IDX")};
+        const PairState state = ClassifyPair(board.files, written, found);
+        ++states[StateName(state)];
+        if (state == PairState::Broken) failures += name + ", " + HowItEnded(run) + ": " + DescribePair(board.files, written, found) + "\n";
+        // No board that was kept before is lost, and no backup is gone.
+        const BoardCopies copies = CopiesIn(board.spec.dataDir);
+        std::vector<std::vector<uint8_t>> before = kept;
+        before.push_back(board.files.dat);
+        for (size_t i = 0; i < before.size(); ++i) {
+            if (copies.contents.count(std::string(before[i].begin(), before[i].end())) == 0)
+                failures += name + ", " + HowItEnded(run) + ": the board kept as generation " + std::to_string(i) + " (or FAREAS.DAT) is lost\n";
+        }
+        if (copies.generations < static_cast<int>(kept.size()))
+            failures += name + ", " + HowItEnded(run) + ": " + std::to_string(copies.generations) + " backups left of " +
+                        std::to_string(kept.size()) + "\n";
+    }
+
+    std::string Summary() const {
+        std::string s;
+        for (const auto& [state, n] : states)
+            if (n > 0) s += (s.empty() ? "" : ", ") + std::to_string(n) + " " + state;
+        return s;
+    }
+};
+
+// SIGKILL at moments spread over the restore of a board of nearly 32000
+// areas, measured from its first change in the data directory, a few
+// before any: only the pairs a write-back may leave, and every board kept
+// before still under some name.
+TEST_P(KilledRestore, LeavesTheBoardFilesAPairAndEveryBackup) {
+    const RestoreCase& c = GetParam();
+    const uint64_t seed = RunSeed();
+    std::mt19937_64 rng(seed);
+    const std::vector<std::string> args = {"restore", c.generation, "--quiet"};
+    std::chrono::microseconds whole{};
+    {
+        Afresh();
+        FileWatch dir;
+        ASSERT_TRUE(Watch(dir, board.spec.dataDir, kDirectoryChanges));
+        CommandRun run;
+        StartCommand(run, board.work, args, Environment());
+        ASSERT_TRUE(WaitForChange(run, dir, kStepTimeout)) << "the restore changed nothing; " << HowItEnded(run);
+        const auto start = Clock::now();
+        ASSERT_TRUE(WaitForCommand(run, kStepTimeout));
+        whole = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+        ASSERT_EQ(HowItEnded(run), "exit 0");
+        Judge("the measured run", run);
+        ASSERT_EQ(states["new with its index"], 1) << failures;
+        ASSERT_TRUE(failures.empty()) << failures;
+        states.clear();
+    }
+    for (int run = 1; run <= kRuns; ++run) {
+        const bool justAfterStart = run <= kRunsJustAfterKey;
+        const std::chrono::microseconds delay = KillDelay(run, whole, rng);
+        const std::string name = std::string(c.name) + " run " + std::to_string(run) + " (kill " + std::to_string(delay.count()) +
+                                 " us after " + (justAfterStart ? "the start" : "the restore's first change") + ", the restore takes " +
+                                 std::to_string(whole.count()) + " us, " + SeedNote(seed) + ")";
+        Afresh();
+        FileWatch dir;
+        ASSERT_TRUE(Watch(dir, board.spec.dataDir, kDirectoryChanges));
+        CommandRun command;
+        StartCommand(command, board.work, args, Environment());
+        if (!justAfterStart) {
+            ASSERT_TRUE(WaitForChange(command, dir, kStepTimeout)) << name << ": the restore changed nothing; " << HowItEnded(command);
+        }
+        std::this_thread::sleep_for(delay);
+        KillCommand(command);
+        ASSERT_TRUE(HowItEnded(command) == "killed by signal 9" || HowItEnded(command) == "exit 0") << name << ": " << HowItEnded(command);
+        Judge(name, command);
+    }
+    EXPECT_TRUE(failures.empty()) << "runs that lost a board or left a pair of files that do not belong together (" << Summary()
+                                  << "):\n"
+                                  << failures;
+}
+
+INSTANTIATE_TEST_SUITE_P(Restores, KilledRestore, ::testing::ValuesIn(kRestores),
+                         [](const ::testing::TestParamInfo<RestoreCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

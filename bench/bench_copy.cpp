@@ -1,8 +1,10 @@
 // The two whole-file copies of a session next to cp of the same file: the
 // start-up copy of FAREAS.DAT into the locked work copy (against plain cp)
 // and the whole write-back from the open work copy: FAREAS.DAT and
-// FAREAS.IDX with their commits (syncs, backup link, the old index emptied,
-// renames; against cp followed by an fsync of what it wrote). Each is timed
+// FAREAS.IDX with their commits (syncs, the backups moved on and the
+// backup link, the old index emptied, renames; against cp followed by an
+// fsync of what it wrote), from a work copy one byte apart from FAREAS.DAT
+// as after an edit (one that holds its bytes already is not written). Each is timed
 // as the program does it and through a reference that copies in 2048-byte
 // blocks, one read, one write and one bar call per block, as the copy did
 // before it moved large blocks (the write-back's reference also writes the
@@ -142,6 +144,15 @@ void CpAndSync(const std::string& from, const std::string& to) {
     if (fd < 0 || fsync(fd) != 0 || close(fd) != 0) Fail("fsync after cp failed");
 }
 
+// One byte of the work copy changed, as an edit changes it: each round's
+// write-back then has a FAREAS.DAT to replace.
+void EditWorkCopy(DataFile& work) {
+    uint8_t byte = 0;
+    if (ReadBytesAt(work, &byte, 1, 0) != 1) Fail("work copy not read");
+    byte ^= 1;
+    if (WriteBytesAt(work, &byte, 1, 0) != 1) Fail("work copy not written");
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const size_t m = v.size() / 2;
@@ -206,6 +217,7 @@ int main(int argc, char** argv) {
              OldIndex(idx);
          }, 1, {}},
         {"write-back (WriteBackBoard)", [&] {
+             EditWorkCopy(work);
              if (WriteBackBoard(plan, work, ShowInLowerBox).result != WriteBackResult::Done) Fail("write-back failed");
              RestoreWindow();  // the index's bar, which the program closes with its update box
          }, 1, {}},
@@ -222,7 +234,8 @@ int main(int argc, char** argv) {
             if (round > 0) r.times.push_back(t);
         }
     }
-    if (!SameBytes(dat, dax) || !SameBytes(dat, cpCopy) || !SameBytes(dat, bak)) Fail("a copy differs from FAREAS.DAT");
+    // FAREAS.BAK is the board the last round began with, which cp copied.
+    if (!SameBytes(dat, dax) || !SameBytes(bak, cpCopy)) Fail("a copy differs from the file it copies");
     if (fs::file_size(idx) != static_cast<uintmax_t>(areas + 1) * sizeof(IndexRecord)) Fail("the index is not whole");
 
     std::printf("FAREAS.DAT of %d areas, %lld bytes; median of %d rounds\n", areas,

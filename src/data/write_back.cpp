@@ -95,8 +95,8 @@ std::vector<IndexRecord> IndexOfSource(DataFile& source, int32_t areas) {
     return index;
 }
 
-// The first line of the note and of the line for the sysop, and the
-// areas the next try goes on from: the work copy, or the file restored.
+// Where the areas being written back are, for the note and the sysop's
+// line: the work copy, or the file restored under the name it has now.
 std::string EditedAreas(const WriteBackRun& run) {
     return LinuxPathOf(run.plan.restoredFrom.empty() ? std::string(kWorkCopyName) : run.sourceName);
 }
@@ -147,12 +147,13 @@ bool MirrorBesideTheBoard(const WriteBackRun& run) {
 }
 
 // A copy of the old FAREAS.DAT that stays whole while the file itself is
-// rewritten in place, as the newest generation: beside it where a new
-// file can go there (a file with hard links), else in the work directory,
-// beside FAREAS.DAX. Failing those, the existing FAREAS.BAK beside it
-// rewritten, else FAREAS.BAK in the work directory. The Linux path of the
-// copy that FAREAS.DAT's line names, or "" (errno telling why) when none
-// could be made anywhere.
+// rewritten in place, kept as the newest generation: beside it where a new
+// file can go there (a file with hard links), else in the work directory
+// beside FAREAS.DAX, the existing FAREAS.BAK beside it then rewritten as a
+// copy too. Should the generation fail, that rewritten FAREAS.BAK will do,
+// else (in the data directory) FAREAS.BAK in the work directory. The Linux
+// path of the copy that FAREAS.DAT's line names, or "" (errno telling why)
+// when none could be made anywhere.
 std::string KeepOldAreaFile(const WriteBackRun& run) {
     const std::string newest = GenerationName(run.place, 0);
     if (KeepBackupOf(run.dat, newest, true)) {
@@ -195,7 +196,8 @@ WriteBackOutcome PrepareRewriteInPlace(WriteBackRun& run) {
     // sysop is told where the board's areas are.
     const std::string again = run.plan.restoredFrom.empty()
                                   ? "; start DAXOR there again and leave with Yes to finish the update"
-                                  : "; run `daxor restore " + EditedAreas(run) + "` there again to finish it";
+                                  : "; run `daxor restore " + EditedAreas(run) + "` in " + LinuxPathOf(".") +
+                                        " again to finish it";
     NoteUnfinishedWrite(LinuxPathOf(run.dat) + " may be damaged: its rewrite in place did not finish. The old FAREAS.DAT is kept as " +
                         oldCopy + (run.plan.restoredFrom.empty() ? ", the edited areas are in " : ", the areas restored are in ") +
                         EditedAreas(run) + again);

@@ -300,32 +300,52 @@ KeptFile LookAtKeptFile(std::string_view boardPath) {
     return kept;
 }
 
-bool MoveKeptFile(std::string_view fromPath, std::string_view toPath) {
+namespace {
+
+// A kept file to move or copy: both names mapped, and what fromPath itself
+// holds (never followed). None, errno telling why, for a name that maps to
+// nothing.
+struct KeptPair {
+    std::string from;
+    std::string to;
+    bool regular = false;
+    nlink_t names = 0;
+};
+
+std::optional<KeptPair> MapKeptPair(std::string_view fromPath, std::string_view toPath) {
     const std::optional<std::string> from = MapBoardPath(fromPath);
     const std::optional<std::string> to = MapBoardPath(toPath);
     if (!from || !to) {
         errno = ENOENT;
-        return false;
+        return std::nullopt;
     }
+    KeptPair pair{*from, *to};
     struct stat st;
-    if (lstat(from->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
-    if (RenameInto(*from, *to) != 0) return false;
-    SyncDirectory(DirectoryOf(*to), std::string(toPath));
+    if (lstat(from->c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        pair.regular = true;
+        pair.names = st.st_nlink;
+    }
+    return pair;
+}
+
+}  // namespace
+
+bool MoveKeptFile(std::string_view fromPath, std::string_view toPath) {
+    const std::optional<KeptPair> pair = MapKeptPair(fromPath, toPath);
+    if (!pair) return false;
+    if (!pair->regular) return true;
+    if (RenameInto(pair->from, pair->to) != 0) return false;
+    SyncDirectory(DirectoryOf(pair->to), std::string(toPath));
     return true;
 }
 
 bool CopyKeptFile(std::string_view fromPath, std::string_view toPath) {
     ForgetSpaceNote();
-    const std::optional<std::string> from = MapBoardPath(fromPath);
-    const std::optional<std::string> to = MapBoardPath(toPath);
-    if (!from || !to) {
-        errno = ENOENT;
-        return false;
-    }
-    struct stat st;
-    if (lstat(from->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
-    if (!KeepBackup(*from, std::string(fromPath), *to, std::string(toPath), st.st_nlink > 1, *from)) return false;
-    SyncDirectory(DirectoryOf(*to), std::string(toPath));
+    const std::optional<KeptPair> pair = MapKeptPair(fromPath, toPath);
+    if (!pair) return false;
+    if (!pair->regular) return true;
+    if (!KeepBackup(pair->from, std::string(fromPath), pair->to, std::string(toPath), pair->names > 1, pair->from)) return false;
+    SyncDirectory(DirectoryOf(pair->to), std::string(toPath));
     return true;
 }
 

@@ -540,6 +540,14 @@ const char* StateName(PairState s) {
     return "?";
 }
 
+// "17 both old, 3 new with its index".
+std::string SummaryOf(const std::map<std::string, int>& states) {
+    std::string s;
+    for (const auto& [state, n] : states)
+        if (n > 0) s += (s.empty() ? "" : ", ") + std::to_string(n) + " " + state;
+    return s;
+}
+
 class KilledWriteBack : public ::testing::Test {
 protected:
     KillBoard board;
@@ -594,12 +602,7 @@ protected:
             failures += name + ", " + HowItEnded(p) + ": " + DescribePair(board.files, written, found) + "\n";
     }
 
-    std::string Summary() const {
-        std::string s;
-        for (const auto& [state, n] : states)
-            if (n > 0) s += (s.empty() ? "" : ", ") + std::to_string(n) + " " + state;
-        return s;
-    }
+    std::string Summary() const { return SummaryOf(states); }
 };
 
 // Runs killed within half a millisecond of the key, before the
@@ -890,12 +893,7 @@ protected:
                         std::to_string(kept.size()) + "\n";
     }
 
-    std::string Summary() const {
-        std::string s;
-        for (const auto& [state, n] : states)
-            if (n > 0) s += (s.empty() ? "" : ", ") + std::to_string(n) + " " + state;
-        return s;
-    }
+    std::string Summary() const { return SummaryOf(states); }
 };
 
 // SIGKILL at moments spread over the restore of a board of nearly 32000

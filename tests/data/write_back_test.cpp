@@ -487,6 +487,16 @@ class BackupGenerations : public BoardTest {
 protected:
     fs::path Data(const char* name) const { return board.dataDir / name; }
 
+    // The board written afresh, an empty work directory beside it, and
+    // these generations kept beside FAREAS.DAT.
+    void Afresh(std::initializer_list<const char*> generations) {
+        fs::remove_all(work);
+        fs::create_directories(work);
+        fs::remove_all(board.dataDir);
+        WriteTheBoard();
+        KeepAs(board.dataDir, generations);
+    }
+
     // Each name given holds its own name in lower case as its bytes.
     static void KeepAs(const fs::path& dir, std::initializer_list<const char*> names) {
         for (const char* name : names) {
@@ -517,10 +527,7 @@ protected:
 TEST_F(BackupGenerations, AnUnchangedBoardReplacesNothingAndMovesNoBackup) {
     for (const bool inPlace : {false, true}) {
         SCOPED_TRACE(inPlace ? "rewritten in place" : "replaced");
-        fs::remove_all(work);
-        fs::create_directories(work);
-        WriteTheBoard();
-        KeepAs(board.dataDir, {"FAREAS.BAK", "FAREAS.B01"});
+        Afresh({"FAREAS.BAK", "FAREAS.B01"});
         WriteBytesTo(Data("FAREAS.IDX"), {});
         const auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
         for (const char* name : {"FAREAS.DAT", "FAREAS.BAK", "FAREAS.B01"}) fs::last_write_time(Data(name), past);
@@ -578,11 +585,7 @@ TEST_F(BackupGenerations, AChangedBoardMovesEachGenerationOneStep) {
         SCOPED_TRACE(c.name);
         EnvGuard restore("DAXOR_BACKUPS");
         if (c.backups) setenv("DAXOR_BACKUPS", c.backups, 1);
-        fs::remove_all(work);
-        fs::create_directories(work);
-        fs::remove_all(board.dataDir);
-        WriteTheBoard();
-        KeepAs(board.dataDir, {"FAREAS.BAK", "FAREAS.B01", "FAREAS.B02", "FAREAS.B03"});
+        Afresh({"FAREAS.BAK", "FAREAS.B01", "FAREAS.B02", "FAREAS.B03"});
         const auto oldDat = ReadAll(Data("FAREAS.DAT"));
         const ino_t bakInode = StatOf(Data("FAREAS.BAK")).st_ino;
 
@@ -648,10 +651,7 @@ TEST_F(BackupGenerations, ALinkAtAGenerationsNameIsReplacedNeverWrittenThrough) 
     ScopedEnv three("DAXOR_BACKUPS", "3");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(work);
-        fs::create_directories(work);
-        fs::remove_all(board.dataDir);
-        WriteTheBoard();
+        Afresh({});
         for (const char* name : c.files) KeepAs(board.dataDir, {name});
         std::vector<fs::path> outside;
         for (const char* name : c.links) {
@@ -713,11 +713,7 @@ TEST_F(BackupGenerations, ARotationThatFailsLeavesTheBoardAsItWas) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(work);
-        fs::create_directories(work);
-        fs::remove_all(board.dataDir);
-        WriteTheBoard();
-        KeepAs(board.dataDir, {"FAREAS.BAK", "FAREAS.B01"});
+        Afresh({"FAREAS.BAK", "FAREAS.B01"});
         const auto oldDat = ReadAll(Data("FAREAS.DAT"));
         const auto oldIdx = ReadAll(Data("FAREAS.IDX"));
         fileFaults.commitFaultFile = c.faultFile;
@@ -745,11 +741,7 @@ TEST_F(BackupGenerations, ACountThatIsNoNumberIsSaidAndTheDefaultKept) {
     for (const char* given : {"many", "51", "-1", " 3"}) {
         SCOPED_TRACE(given);
         ScopedEnv bad("DAXOR_BACKUPS", given);
-        fs::remove_all(work);
-        fs::create_directories(work);
-        fs::remove_all(board.dataDir);
-        WriteTheBoard();
-        KeepAs(board.dataDir, {"FAREAS.BAK", "FAREAS.B01"});
+        Afresh({"FAREAS.BAK", "FAREAS.B01"});
         const auto oldDat = ReadAll(Data("FAREAS.DAT"));
         // A key for the box, then Ins, Esc and Yes.
         const RunResult r = RunProgramWith(work, Typed({'x', key::Ins, key::Esc, 'y'}));

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -469,6 +470,41 @@ TEST_F(OpenWorkCopy, CopyBackAndIndexReadTheOpenFile) {
     EXPECT_EQ(ReadAll(board.dataDir / "FAREAS.IDX"), IndexBytes(AreasOf(sessionBytes)));
 }
 
+
+// A FAREAS.DAT that holds the work copy's bytes already is not copied, but
+// its bar tells the very notes the copy would: the sysop sees the same
+// pictures either way.
+class UnchangedWriteBackProgress : public BoardSessionTest {};
+
+TEST_F(UnchangedWriteBackProgress, TellsTheNotesOfTheCopyItDoesNotMake) {
+    // Two of the copy's blocks and part of a third.
+    std::vector<AreaRecord> areas;
+    for (int i = 0; i < 1500; ++i) areas.push_back(MakeArea(i, "Area " + std::to_string(i), "A" + std::to_string(i)));
+    const std::vector<uint8_t> bytes = BytesOf(areas);
+    WriteBytesTo(work / "FAREAS.DAX", bytes);
+    ASSERT_TRUE(OpenAreaFile());
+    const fs::path dat = board.dataDir / "FAREAS.DAT";
+    using Note = std::tuple<ProgressNote::Stage, int64_t, int64_t, int64_t, int64_t>;
+    // The notes of a write-back over a FAREAS.DAT of these bytes, and
+    // whether it wrote FAREAS.DAT.
+    const auto notesOf = [&](const std::vector<uint8_t>& onBoard, bool written) {
+        WriteBytesTo(dat, onBoard);
+        std::vector<Note> notes;
+        const ProgressReport report = [&notes](const ProgressNote& n) {
+            if (n.part == ProgressNote::Part::Copy) notes.emplace_back(n.stage, n.position, n.count, n.written, n.total);
+        };
+        const WriteBackOutcome outcome = WriteBackBoard(WriteBackPlan{}, AreaFile, report);
+        EXPECT_EQ(outcome.result, WriteBackResult::Done);
+        EXPECT_EQ(outcome.areaFileWritten, written);
+        return notes;
+    };
+    std::vector<uint8_t> edited = bytes;
+    edited.back() ^= 1;
+    const std::vector<Note> copied = notesOf(edited, true);
+    const std::vector<Note> told = notesOf(bytes, false);
+    EXPECT_EQ(copied.size(), 6u) << "a begin, three blocks, the end and done";
+    EXPECT_EQ(told, copied);
+}
 
 // ---- backups by generation ----
 

@@ -92,4 +92,18 @@ TEST_F(UndoKeys, EditsAreStepsAndAnEditorLeftWithEscIsNone) {
     EXPECT_EQ(ReadAll(work / "FAREAS.DAX"), ReadAll(board.dataDir / "FAREAS.DAT"));
 }
 
+// The history ends with the session: a session left with No, or one
+// written back, leaves nothing for the next one to undo.
+TEST_F(UndoKeys, TheHistoryEndsWithTheSession) {
+    for (const uint16_t answer : {uint16_t{key::LowerN}, uint16_t{'y'}}) {
+        board = SmallBoard(scratch.path, 20);
+        WriteTheBoard();
+        const RunResult first = RunProgramWith(work, Typed({key::Ins, key::Esc, answer}));
+        ASSERT_EQ(first.exitCode, 0) << first.failure;
+        const RunResult next = RunProgramWith(work, Typed({'u', key::Esc, key::LowerN}));
+        ASSERT_FALSE(next.scriptExhausted) << next.failure;
+        EXPECT_EQ(NoteOf(next.frames.at(1)), "Nothing to undo") << "after " << answer;
+    }
+}
+
 }  // namespace

@@ -93,16 +93,20 @@ TEST_F(UndoKeys, EditsAreStepsAndAnEditorLeftWithEscIsNone) {
 }
 
 // The history ends with the session: a session left with No, or one
-// written back, leaves nothing for the next one to undo.
+// written back, leaves nothing for the next one to undo, even when the
+// next one continues the edits left with No.
 TEST_F(UndoKeys, TheHistoryEndsWithTheSession) {
     for (const uint16_t answer : {uint16_t{key::LowerN}, uint16_t{'y'}}) {
         board = SmallBoard(scratch.path, 20);
         WriteTheBoard();
         const RunResult first = RunProgramWith(work, Typed({key::Ins, key::Esc, answer}));
         ASSERT_EQ(first.exitCode, 0) << first.failure;
-        const RunResult next = RunProgramWith(work, Typed({'u', key::Esc, key::LowerN}));
+        std::vector<uint16_t> keys = {'u', key::Esc, key::LowerN};
+        // Yes to the question whether to continue the unsaved session.
+        if (answer == key::LowerN) keys.insert(keys.begin(), 'y');
+        const RunResult next = RunProgramWith(work, Typed(keys));
         ASSERT_FALSE(next.scriptExhausted) << next.failure;
-        EXPECT_EQ(NoteOf(next.frames.at(1)), "Nothing to undo") << "after " << answer;
+        EXPECT_EQ(NoteOf(next.frames.at(keys.size() - 2)), "Nothing to undo") << "after " << answer;
     }
 }
 

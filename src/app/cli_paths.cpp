@@ -302,6 +302,8 @@ std::string EarlierWorkCopyText(const EarlierWorkCopyVerdict& verdict) {
         case EarlierWorkCopy::OtherBoard: return kept + "their session was on " + verdict.note.board + ")";
         case EarlierWorkCopy::NoNote:
             return kept + "without " + std::string(kSessionNoteName) + " it cannot tell whether FAREAS.DAT changed since)";
+        case EarlierWorkCopy::NotWhole:
+            return kept + "it ends inside a record or holds more than " + std::to_string(kMaxAreas) + " areas)";
     }
     return "";
 }

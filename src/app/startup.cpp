@@ -286,7 +286,8 @@ std::string NextStartWithTheEdits() {
         case EarlierWorkCopy::NothingOfItsOwn: return "overwrites them";
         case EarlierWorkCopy::BoardChanged:
         case EarlierWorkCopy::OtherBoard:
-        case EarlierWorkCopy::NoNote: break;
+        case EarlierWorkCopy::NoNote:
+        case EarlierWorkCopy::NotWhole: break;
     }
     return "keeps them as " + LinuxPathOf(kEarlierWorkCopyName);
 }

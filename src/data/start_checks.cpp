@@ -26,6 +26,11 @@ bool HoldsEditsOfItsOwn(DataFile& workCopy, std::string_view areaFile) {
 
 EarlierWorkCopyVerdict JudgeEarlierWorkCopy(DataFile& workCopy, std::string_view areaFile) {
     if (!HoldsEditsOfItsOwn(workCopy, areaFile)) return {};
+    // A session killed while it wrote may leave part of a record at the
+    // end: no session goes on from a work copy its write-back would copy
+    // that into FAREAS.DAT from.
+    const int64_t size = FileSizeBytes(workCopy);
+    if (size % kRecordBytes != 0 || HoldsTooManyAreas(size)) return {EarlierWorkCopy::NotWhole, {}};
     const std::optional<SessionNote> note = ReadSessionNote();
     if (!note) return {EarlierWorkCopy::NoNote, {}};
     switch (CompareWithNote(*note, areaFile)) {
@@ -37,7 +42,7 @@ EarlierWorkCopyVerdict JudgeEarlierWorkCopy(DataFile& workCopy, std::string_view
 }
 
 bool KeptAsEarlierWorkCopy(EarlierWorkCopy what) {
-    return what == EarlierWorkCopy::BoardChanged || what == EarlierWorkCopy::OtherBoard || what == EarlierWorkCopy::NoNote;
+    return what != EarlierWorkCopy::NothingOfItsOwn && what != EarlierWorkCopy::Offered;
 }
 
 bool DiffersFromAreaFile(DataFile& workCopy, std::string_view areaFile) {

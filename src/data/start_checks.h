@@ -38,6 +38,7 @@ enum class EarlierWorkCopy {
     BoardChanged,     // kept as FAREAS.DAX.prev: FAREAS.DAT changed since its session began
     OtherBoard,       // kept: its session's note is of another board's FAREAS.DAT
     NoNote,           // kept: no note tells how FAREAS.DAT was (none, or none that can be read)
+    NotWhole,         // kept: it ends inside a record or holds more areas than the limit
 };
 struct EarlierWorkCopyVerdict {
     EarlierWorkCopy what = EarlierWorkCopy::NothingOfItsOwn;

@@ -841,6 +841,8 @@ TEST_F(CliTest, PathsTellWhetherAnUnsavedSessionIsOffered) {
          kept + "their session was on /srv/other/data/FAREAS.DAT)", false},
         {"no note", [](CliTest& t) { fs::remove(t.work / "FAREAS.DAX.session"); },
          kept + "without FAREAS.DAX.session it cannot tell whether FAREAS.DAT changed since)", false},
+        {"a work copy that ends inside a record", [](CliTest& t) { AppendBytes(t.work / "FAREAS.DAX", "part"); },
+         kept + "it ends inside a record or holds more than 32000 areas)", false},
     };
     ScopedEnv zone{"TZ", "UTC"};
     for (const Case& c : cases) {

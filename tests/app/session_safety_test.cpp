@@ -145,6 +145,13 @@ Outcome RunInChild(const fs::path& work, std::vector<KeyBatch> keys) {
     return out;
 }
 
+// The run neither hung, crashed nor ran out of keys.
+bool RanToItsEnd(const Outcome& o) {
+    EXPECT_TRUE(o.ended) << o.how;
+    EXPECT_FALSE(o.run.scriptExhausted) << o.run.failure;
+    return o.ended && !o.run.scriptExhausted;
+}
+
 enum class WorkCopyAfter { AsBefore, BoardCopy, Absent };
 enum class EarlierAfter { AsBefore, EarlierWorkCopy };
 
@@ -185,6 +192,13 @@ public:
         ASSERT_TRUE(first.ended && first.run.exitCode == 0) << first.how << first.run.failure;
         ASSERT_TRUE(fs::exists(Note()));
         EditedWorkCopy();
+    }
+    // FAREAS.DAT's bytes with a letter of the first description in the
+    // other case ("ARea 0").
+    std::vector<uint8_t> AnotherDat() const {
+        std::vector<uint8_t> bytes = ReadAll(Dat());
+        bytes[2] ^= 0x20;
+        return bytes;
     }
     // The note's line that starts with label, given another value.
     void SetNoteLine(const std::string& label, const std::string& value) {
@@ -232,6 +246,12 @@ public:
         for (const auto& [label, dir] : {std::pair{"data/", board.dataDir}, std::pair{"work/", work}})
             for (const auto& e : fs::directory_iterator(dir)) all[label + e.path().filename().string()] = Look(e.path());
         return all;
+    }
+    // text with {data} and {work} standing for the data and work directories.
+    std::string WithDirectories(std::string text) const {
+        for (const auto& [mark, dir] : {std::pair{"{data}", board.dataDir}, std::pair{"{work}", work}})
+            for (size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, 6, dir.string());
+        return text;
     }
     // The session's note names this board's FAREAS.DAT, its size and its
     // time as they are; taken into expected as it is.
@@ -526,19 +546,14 @@ TEST_F(SessionSafety, StartUpCases) {
         if (HasFatalFailure()) return;
         const std::map<std::string, Entry> before = Everything();
         const Outcome o = RunInChild(work, Typed(c.keys));
-        EXPECT_TRUE(o.ended) << o.how;
-        EXPECT_FALSE(o.run.scriptExhausted) << o.run.failure;
-        if (!o.ended || o.run.scriptExhausted) continue;
+        if (!RanToItsEnd(o)) continue;
         EXPECT_EQ(o.run.exitCode, c.exitCode);
         if (*c.message) {
             bool shown = false;
             for (const std::string& row : o.boxRows) shown = shown || row.find(c.message) != std::string::npos;
             EXPECT_TRUE(shown) << c.message;
         }
-        std::string report = c.report;
-        for (const auto& [mark, dir] : {std::pair{"{data}", board.dataDir}, std::pair{"{work}", work}})
-            if (const size_t at = report.find(mark); at != std::string::npos) report.replace(at, 6, dir.string());
-        EXPECT_EQ(o.fatalReport, report);
+        EXPECT_EQ(o.fatalReport, WithDirectories(c.report));
 
         // FAREAS.DAT and FAREAS.IDX, every other file and link, and the
         // links' targets are as they were; the work copy, FAREAS.DAX.prev
@@ -566,160 +581,144 @@ TEST_F(SessionSafety, StartUpCases) {
 TEST_F(SessionSafety, AnUnsavedSessionAtTheNextStart) {
     enum class NoteAfter { AsBefore, NewOfTheBoard, Removed };
     enum class DatAfter { AsBefore, WrittenBack };
-    struct Case {
-        const char* name;
-        void (*arrange)(SessionSafety& t);
-        std::vector<uint16_t> keys;
-        const char* asked;     // the question as it shows (a pattern), or nullptr
-        const char* firstArea; // the first area's description on the browser's first screen
-        bool keptWord;         // the lower box says the edits were kept, on that screen only
+    struct Expected {
+        const char* asked;      // the question as it shows (a pattern), or nullptr
+        const char* firstArea;  // the first area's description on the browser's first screen
+        bool keptWord;          // the lower box says the edits were kept, on that screen only
         WorkCopyAfter dax;
         EarlierAfter prev;
         NoteAfter note;
         DatAfter dat;
-        const char* leaving;   // the line after the terminal is restored; {data} and {work} stand for the directories
+        const char* leaving;    // the line after the terminal is restored; {data} and {work} stand for the directories
+    };
+    struct Case {
+        const char* name;
+        void (*since)(SessionSafety& t);  // what happened after the unsaved session
+        std::vector<uint16_t> keys;
+        Expected e;
     };
     const char* kept = "Earlier edits kept as FAREAS.DAX.prev";
     const char* earlier = "area 0";  // EditedWorkCopy's edit
     const char* fresh = "Area 0";
-    const char* none = "";
+    const char* changedBoard = "ARea 0";  // AnotherDat's
     // When the session began, in local time: the year shows only when it
     // is not this one.
     const char* anyTime = "Continue the unsaved session of \\d{1,2} [A-Z][a-z]{2} (\\d{4} )?\\d\\d:\\d\\d\\? \\(Y/n\\)";
     const char* offered =
         "{data}/FAREAS.DAT was not changed; this session's edits are in {work}/FAREAS.DAX, and the next start offers to "
         "continue them";
+    // The keys after the question, if any: Down on the browser's first
+    // screen, Esc, and Esc for No at the end.
+    const std::vector<uint16_t> look = {key::Down, key::Esc, key::Esc};
+    const auto answered = [&look](uint16_t answer) {
+        std::vector<uint16_t> keys = look;
+        keys.insert(keys.begin(), answer);
+        return keys;
+    };
+    const Expected continued = {anyTime, earlier, false, WorkCopyAfter::AsBefore, EarlierAfter::AsBefore,
+                                NoteAfter::AsBefore, DatAfter::AsBefore, offered};
+    const Expected declined = {anyTime, fresh, false, WorkCopyAfter::BoardCopy, EarlierAfter::EarlierWorkCopy,
+                               NoteAfter::NewOfTheBoard, DatAfter::AsBefore, ""};
+    const Expected keptQuietly = {nullptr, fresh, false, WorkCopyAfter::BoardCopy, EarlierAfter::EarlierWorkCopy,
+                                  NoteAfter::NewOfTheBoard, DatAfter::AsBefore, ""};
+    const Expected keptForAChangedBoard = {nullptr, changedBoard, true, WorkCopyAfter::BoardCopy,
+                                           EarlierAfter::EarlierWorkCopy, NoteAfter::NewOfTheBoard, DatAfter::AsBefore, ""};
+    Expected continuedAtChristmas = continued;
+    continuedAtChristmas.asked = "Continue the unsaved session of 25 Dec (2025 )?11:02\\? \\(Y/n\\)";
+    Expected writtenBack = continued;
+    writtenBack.note = NoteAfter::Removed;
+    writtenBack.dat = DatAfter::WrittenBack;
+    writtenBack.leaving = "";
+    Expected keptForANewTime = keptForAChangedBoard;
+    keptForANewTime.firstArea = fresh;
+    Expected nothingKept = keptQuietly;
+    nothingKept.prev = EarlierAfter::AsBefore;
+
     const Case cases[] = {
         {"FAREAS.DAT as the session began: Yes continues it",
-         [](SessionSafety& t) {
-             t.UnsavedSession();
-             t.SetNoteLine("began: ", "1766660520");  // 25 Dec 2025, 11:02 UTC
-         },
-         {'y', key::Down, key::Esc, key::Esc}, "Continue the unsaved session of 25 Dec (2025 )?11:02\\? \\(Y/n\\)", earlier,
-         false, WorkCopyAfter::AsBefore, EarlierAfter::AsBefore,
-         NoteAfter::AsBefore, DatAfter::AsBefore, offered},
-        {"any key but N continues it, Esc too", [](SessionSafety& t) { t.UnsavedSession(); },
-         {key::Esc, key::Down, key::Esc, key::Esc}, anyTime, earlier, false, WorkCopyAfter::AsBefore, EarlierAfter::AsBefore,
-         NoteAfter::AsBefore, DatAfter::AsBefore, offered},
-        {"N keeps it as FAREAS.DAX.prev and starts afresh", [](SessionSafety& t) { t.UnsavedSession(); },
-         {key::UpperN, key::Down, key::Esc, key::Esc}, anyTime, fresh, false, WorkCopyAfter::BoardCopy, EarlierAfter::EarlierWorkCopy,
-         NoteAfter::NewOfTheBoard, DatAfter::AsBefore, none},
-        {"a continued session left with Yes writes its edits back", [](SessionSafety& t) { t.UnsavedSession(); },
-         {'y', key::Down, key::Esc, 'y'}, anyTime, earlier, false, WorkCopyAfter::AsBefore, EarlierAfter::AsBefore,
-         NoteAfter::Removed, DatAfter::WrittenBack, none},
+         [](SessionSafety& t) { t.SetNoteLine("began: ", "1766660520"); },  // 25 Dec 2025, 11:02 UTC
+         answered('y'), continuedAtChristmas},
+        {"any key but N continues it, Esc too", [](SessionSafety&) {}, answered(key::Esc), continued},
+        {"N keeps it as FAREAS.DAX.prev and starts afresh", [](SessionSafety&) {}, answered(key::UpperN), declined},
+        {"a continued session left with Yes writes its edits back", [](SessionSafety&) {},
+         {'y', key::Down, key::Esc, 'y'}, writtenBack},
         {"FAREAS.DAT's bytes changed since",
-         [](SessionSafety& t) {
-             t.UnsavedSession();
-             std::vector<uint8_t> bytes = ReadAll(t.Dat());
-             bytes[2] ^= 0x20;
-             Put(t.Dat(), bytes);
-         },
-         {key::Down, key::Esc, key::Esc}, nullptr, "ARea 0", true, WorkCopyAfter::BoardCopy, EarlierAfter::EarlierWorkCopy,
-         NoteAfter::NewOfTheBoard, DatAfter::AsBefore, none},
+         [](SessionSafety& t) { Put(t.Dat(), t.AnotherDat()); },
+         look, keptForAChangedBoard},
         {"only FAREAS.DAT's time changed since, by a nanosecond",
          [](SessionSafety& t) {
-             t.UnsavedSession();
              timespec when = t.DatTime();
              when.tv_nsec = when.tv_nsec == 0 ? 1 : when.tv_nsec - 1;
              t.SetDatTime(when);
          },
-         {key::Down, key::Esc, key::Esc}, nullptr, fresh, true, WorkCopyAfter::BoardCopy, EarlierAfter::EarlierWorkCopy,
-         NoteAfter::NewOfTheBoard, DatAfter::AsBefore, none},
+         look, keptForANewTime},
         {"FAREAS.DAT replaced by a file of its size and time with other bytes",
          [](SessionSafety& t) {
-             t.UnsavedSession();
              const timespec when = t.DatTime();
-             std::vector<uint8_t> bytes = ReadAll(t.Dat());
-             bytes[2] ^= 0x20;
              const fs::path other = t.board.dataDir / "other";
-             Put(other, bytes);
+             Put(other, t.AnotherDat());
              fs::rename(other, t.Dat());
              t.SetDatTime(when);
          },
-         {key::Down, key::Esc, key::Esc}, nullptr, "ARea 0", true, WorkCopyAfter::BoardCopy, EarlierAfter::EarlierWorkCopy,
-         NoteAfter::NewOfTheBoard, DatAfter::AsBefore, none},
+         look, keptForAChangedBoard},
         {"no note: kept without a word, as ever",
-         [](SessionSafety& t) {
-             t.UnsavedSession();
-             fs::remove(t.Note());
-         },
-         {key::Down, key::Esc, key::Esc}, nullptr, fresh, false, WorkCopyAfter::BoardCopy, EarlierAfter::EarlierWorkCopy,
-         NoteAfter::NewOfTheBoard, DatAfter::AsBefore, none},
+         [](SessionSafety& t) { fs::remove(t.Note()); },
+         look, keptQuietly},
         {"a note whose size is no number cannot tell",
-         [](SessionSafety& t) {
-             t.UnsavedSession();
-             t.SetNoteLine("size: ", "3288 bytes");
-         },
-         {key::Down, key::Esc, key::Esc}, nullptr, fresh, false, WorkCopyAfter::BoardCopy, EarlierAfter::EarlierWorkCopy,
-         NoteAfter::NewOfTheBoard, DatAfter::AsBefore, none},
+         [](SessionSafety& t) { t.SetNoteLine("size: ", "3288 bytes"); },
+         look, keptQuietly},
         {"a note that is a link is not followed",
          [](SessionSafety& t) {
-             t.UnsavedSession();
              fs::rename(t.Note(), t.work / "real-note");
              fs::create_symlink("real-note", t.Note());
          },
-         {key::Down, key::Esc, key::Esc}, nullptr, fresh, false, WorkCopyAfter::BoardCopy, EarlierAfter::EarlierWorkCopy,
-         NoteAfter::NewOfTheBoard, DatAfter::AsBefore, none},
+         look, keptQuietly},
         {"a note of another board run from the same work directory",
-         [](SessionSafety& t) {
-             t.UnsavedSession();
-             t.SetNoteLine("board: ", "/srv/other/data/FAREAS.DAT");
-         },
-         {key::Down, key::Esc, key::Esc}, nullptr, fresh, false, WorkCopyAfter::BoardCopy, EarlierAfter::EarlierWorkCopy,
-         NoteAfter::NewOfTheBoard, DatAfter::AsBefore, none},
-        {"a work copy without edits: nothing is asked or kept",
-         [](SessionSafety& t) {
-             t.WriteTheBoard();
-             const Outcome first = RunInChild(t.work, Typed({key::Esc, key::Esc}));
-             ASSERT_TRUE(first.ended && first.run.exitCode == 0);
-         },
-         {key::Down, key::Esc, key::Esc}, nullptr, fresh, false, WorkCopyAfter::BoardCopy, EarlierAfter::AsBefore,
-         NoteAfter::NewOfTheBoard, DatAfter::AsBefore, none},
+         [](SessionSafety& t) { t.SetNoteLine("board: ", "/srv/other/data/FAREAS.DAT"); },
+         look, keptQuietly},
+        {"a session that left no edits: nothing is asked or kept",
+         [](SessionSafety& t) { Put(t.Dax(), ReadAll(t.Dat())); }, look, nothingKept},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Reset();
-        c.arrange(*this);
+        UnsavedSession();
+        c.since(*this);
         if (HasFatalFailure()) return;
         const std::map<std::string, Entry> before = Everything();
         const Outcome o = RunInChild(work, Typed(c.keys));
-        EXPECT_TRUE(o.ended) << o.how;
-        EXPECT_FALSE(o.run.scriptExhausted) << o.run.failure;
-        if (!o.ended || o.run.scriptExhausted) continue;
+        if (!RanToItsEnd(o)) continue;
         EXPECT_EQ(o.run.exitCode, 0);
         EXPECT_EQ(o.fatalReport, "");
 
         // The question, on the first screen when asked, and never else; then
         // the browser's first screen and the one after Down.
-        const size_t firstBrowser = c.asked != nullptr ? 1 : 0;
+        const size_t firstBrowser = c.e.asked != nullptr ? 1 : 0;
         ASSERT_GT(o.screens.size(), firstBrowser + 1);
         for (size_t i = 0; i < o.boxRows.size(); ++i) {
             const bool question = o.boxRows[i].find("Continue the unsaved session of ") != std::string::npos;
-            EXPECT_EQ(question, c.asked != nullptr && i == 0) << o.screens[i];
+            EXPECT_EQ(question, c.e.asked != nullptr && i == 0) << o.screens[i];
         }
-        if (c.asked) {
-            EXPECT_TRUE(std::regex_search(o.boxRows[0], std::regex(c.asked))) << c.asked << "\n" << o.boxRows[0];
+        if (c.e.asked) {
+            EXPECT_TRUE(std::regex_search(o.boxRows[0], std::regex(c.e.asked))) << c.e.asked << "\n" << o.boxRows[0];
         }
         const std::string& first = o.screens[firstBrowser];
-        EXPECT_NE(ScreenRow(first, UpperListRow(1)).find(std::string(c.firstArea) + " "), std::string::npos) << first;
+        EXPECT_NE(ScreenRow(first, UpperListRow(1)).find(std::string(c.e.firstArea) + " "), std::string::npos) << first;
         for (size_t i = 0; i < o.screens.size(); ++i) {
             const bool word = ScreenRow(o.screens[i], LowerListRow(3)).find(kept) != std::string::npos;
-            EXPECT_EQ(word, c.keptWord && i == firstBrowser) << i << "\n" << o.screens[i];
+            EXPECT_EQ(word, c.e.keptWord && i == firstBrowser) << i << "\n" << o.screens[i];
         }
 
-        std::string leaving = c.leaving;
-        for (const auto& [mark, dir] : {std::pair{"{data}", board.dataDir}, std::pair{"{work}", work}})
-            if (const size_t at = leaving.find(mark); at != std::string::npos) leaving.replace(at, 6, dir.string());
-        EXPECT_EQ(o.leavingNote, leaving);
+        EXPECT_EQ(o.leavingNote, WithDirectories(c.e.leaving));
 
         std::map<std::string, Entry> expected = before;
-        if (c.dax == WorkCopyAfter::BoardCopy) expected["work/FAREAS.DAX"] = RegularFile(before.at("data/FAREAS.DAT").bytes);
-        if (c.prev == EarlierAfter::EarlierWorkCopy) expected["work/FAREAS.DAX.prev"] = RegularFile(before.at("work/FAREAS.DAX").bytes);
-        if (c.note == NoteAfter::NewOfTheBoard) ExpectNoteOfTheBoardAsItIs(expected);
-        if (c.note == NoteAfter::Removed) {
+        if (c.e.dax == WorkCopyAfter::BoardCopy) expected["work/FAREAS.DAX"] = RegularFile(before.at("data/FAREAS.DAT").bytes);
+        if (c.e.prev == EarlierAfter::EarlierWorkCopy) expected["work/FAREAS.DAX.prev"] = RegularFile(before.at("work/FAREAS.DAX").bytes);
+        if (c.e.note == NoteAfter::NewOfTheBoard) ExpectNoteOfTheBoardAsItIs(expected);
+        if (c.e.note == NoteAfter::Removed) {
             EXPECT_EQ(expected.erase("work/FAREAS.DAX.session"), 1u);
         }
-        if (c.dat == DatAfter::WrittenBack) {
+        if (c.e.dat == DatAfter::WrittenBack) {
             // The edits on the board, the old file its backup; the index
             // is the write-back's own affair.
             expected["data/FAREAS.DAT"] = before.at("work/FAREAS.DAX");

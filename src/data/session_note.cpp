@@ -1,16 +1,17 @@
 #include "data/session_note.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/file_backup.h"
 
 namespace {
 
+// For a sysop who opens the note; a start reads only the labelled lines.
 constexpr std::string_view kFirstLine =
     "DAXOR session: FAREAS.DAX beside this note is its work copy, made from this area file, which was then as below.";
 constexpr std::string_view kBoardLabel = "board: ";

@@ -144,12 +144,12 @@ void KeepEarlierWorkCopy(EarlierWorkCopy earlier) {
     if (earlier == EarlierWorkCopy::BoardChanged) NoteInLowerBox(std::string(kKeptEditsNote));
 }
 
-// Any key but N goes on: both answers keep the edits, in the work copy or
-// in FAREAS.DAX.prev.
+// Any key but N or Esc goes on, as in the other questions: both answers
+// keep the edits, in the work copy or in FAREAS.DAX.prev.
 bool SysopContinues(const SessionNote& note) {
     const uint16_t answer = AskInQuestionBox("Continue the unsaved session of " +
                                              SessionTimeText(note.began, std::time(nullptr)) + "? (Y/n)");
-    return answer != key::LowerN && answer != key::UpperN;
+    return answer != key::LowerN && answer != key::UpperN && answer != key::Esc;
 }
 
 // A session that was not written back goes on from its work copy, as it

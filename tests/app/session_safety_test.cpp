@@ -638,8 +638,9 @@ TEST_F(SessionSafety, AnUnsavedSessionAtTheNextStart) {
         {"FAREAS.DAT as the session began: Yes continues it",
          [](SessionSafety& t) { t.SetNoteLine("began: ", "1766660520"); },  // 25 Dec 2025, 11:02 UTC
          answered('y'), continuedAtChristmas},
-        {"any key but N continues it, Esc too", [](SessionSafety&) {}, answered(key::Esc), continued},
+        {"any key but N or Esc continues it", [](SessionSafety&) {}, answered(key::Down), continued},
         {"N keeps it as FAREAS.DAX.prev and starts afresh", [](SessionSafety&) {}, answered(key::UpperN), declined},
+        {"Esc, as in the other questions, is No", [](SessionSafety&) {}, answered(key::Esc), declined},
         {"a continued session left with Yes writes its edits back", [](SessionSafety&) {},
          {'y', key::Down, key::Esc, 'y'}, writtenBack},
         {"FAREAS.DAT's bytes changed since",

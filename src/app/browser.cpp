@@ -5,12 +5,14 @@
 #include "app/find_jump.h"
 #include "data/area_file.h"
 #include "data/tag_set.h"
+#include "data/undo_history.h"
 #include "editors/area_editor.h"
 #include "editors/global_change.h"
 #include "ops/copy_tagged.h"
 #include "ops/delete_areas.h"
 #include "ops/insert_area.h"
 #include "ops/move_tagged.h"
+#include "ops/tag_moves.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "ui/colors.h"
@@ -26,6 +28,9 @@ namespace {
 // The note the lower box shows until the next key; "" for none.
 std::string lowerBoxNote;
 bool lowerBoxNoteBeeps = false;
+// Set by a key that has put the view where it wants it for the number of
+// areas there are now (an undo, a redo), not the number before the key.
+bool viewSetForNewCount = false;
 
 // The lower box's rows as empty ones in its colours, the note centred on
 // the middle one (cut to the box's 40 cells).
@@ -154,6 +159,47 @@ void ToggleTag() {
     CursorDown();
 }
 
+// A change of the board as one step of the history, named for what it did
+// once it is done. A change that changed nothing (a question answered No,
+// an editor left with Esc) leaves no step.
+template <typename Change, typename Name>
+void AsStep(Change change, Name name) {
+    BeginStep();
+    change();
+    EndStep(name());
+}
+
+std::string AreasText(int32_t n) { return n == 1 ? std::string("1 area") : std::to_string(n) + " areas"; }
+
+std::string AreaText(int32_t n) { return "area " + std::to_string(n); }
+
+// After an undo or a redo: the cursor on the first area the step touched,
+// the view showing it, and a word of what happened until the next key.
+void ShowHistoryStep(const std::string& text, int32_t firstArea) {
+    areaCount = static_cast<uint16_t>(AreaCount());
+    PutCursorOn(firstArea);
+    viewSetForNewCount = true;
+    NoteInLowerBox(text);
+}
+
+void UndoKey() {
+    StepDone done;
+    if (!UndoStep(done)) {
+        NoteInLowerBox("Nothing to undo", true);
+        return;
+    }
+    ShowHistoryStep("Undone: " + done.what, done.firstArea);
+}
+
+void RedoKey() {
+    StepDone done;
+    if (!RedoStep(done)) {
+        NoteInLowerBox("Nothing to redo", true);
+        return;
+    }
+    ShowHistoryStep("Redone: " + done.what, done.firstArea);
+}
+
 void EditDescription() {
     const int32_t p = CursorArea();
     AreaRecord rec;
@@ -189,7 +235,7 @@ void InsertKey() {
         Beep();
         return;
     }
-    InsertArea(CursorArea());
+    AsStep([] { InsertArea(CursorArea()); }, [] { return std::string("insert of a new area"); });
 }
 
 void CopyKey() {
@@ -198,12 +244,29 @@ void CopyKey() {
         Beep();
         return;
     }
-    if (Confirm(Question::CopyTagged)) CopyTagged(CursorArea());
+    const int32_t copies = taggedCount;
+    if (Confirm(Question::CopyTagged)) {
+        AsStep([] { CopyTagged(CursorArea()); }, [copies] { return "copy of " + AreasText(copies); });
+    }
 }
 
 void DeleteKey() {
     if (!CursorOnArea()) return;
-    if (Confirm(Question::DeleteTagged)) DeleteTagged(CursorArea());
+    if (!Confirm(Question::DeleteTagged)) return;
+    const int32_t before = AreaCount();
+    const int32_t cursorArea = CursorArea();
+    // Without a tag among the areas, the one under the cursor goes.
+    const bool tagged = CountTagged(before) > 0;
+    AsStep([] { DeleteTagged(CursorArea()); },
+           [before, cursorArea, tagged] {
+               return tagged ? "delete of " + AreasText(before - AreaCount()) : "delete of " + AreaText(cursorArea);
+           });
+}
+
+void MoveKey() {
+    if (taggedCount == 0 || !Confirm(Question::MoveTagged)) return;
+    const int32_t moved = taggedCount;
+    AsStep([] { MoveTagged(CursorArea()); }, [moved] { return "move of " + AreasText(moved); });
 }
 
 void HandleExtendedKey(uint8_t scan) {
@@ -229,25 +292,36 @@ void HandleExtendedKey(uint8_t scan) {
 void HandleCharacterKey(uint8_t ch) {
     switch (ch) {
         case CharOf(key::Enter):
-            if (CursorOnArea()) EditCursorArea();
+            if (CursorOnArea()) {
+                const int32_t p = CursorArea();
+                AsStep(EditCursorArea, [p] { return "edit of " + AreaText(p); });
+            }
             break;
         case ' ':
             if (CursorOnArea()) ToggleTag();
             break;
         case 'E':
         case 'e':
-            if (CursorOnArea()) EditDescription();
+            if (CursorOnArea()) {
+                const int32_t p = CursorArea();
+                AsStep(EditDescription, [p] { return "description of " + AreaText(p); });
+            }
             break;
         case 'C':
         case 'c': CopyKey(); break;
         case 'M':
-        case 'm':
-            if (taggedCount > 0 && Confirm(Question::MoveTagged)) MoveTagged(CursorArea());
-            break;
+        case 'm': MoveKey(); break;
         case 'D':
         case 'd': DeleteKey(); break;
         case 'G':
-        case 'g': GlobalChange(); break;
+        case 'g':
+            AsStep(GlobalChange, [] { return "global change of " + AreasText(RecordsWrittenInStep()); });
+            break;
+        // Not in the help box: the way back from a wrong key, and forth again.
+        case 'U':
+        case 'u': UndoKey(); break;
+        case 'R':
+        case 'r': RedoKey(); break;
         case '+':
             TagAll(areaCount);
             taggedCount = areaCount;
@@ -292,8 +366,10 @@ void ClampView(int32_t countBefore) {
 }
 
 void RunBrowser() {
-    // Every session starts with nothing to search for again.
+    // Every session starts with nothing to search for again, and nothing
+    // to undo.
     lastFindText.clear();
+    ClearHistory();
     do {
         areaCount = static_cast<uint16_t>(AreaCount());
         const int32_t countBefore = areaCount;
@@ -301,8 +377,11 @@ void RunBrowser() {
         DrawBrowser();
         browserKey = ReadKey();
         lowerBoxNote.clear();  // shown for one key, which acts as usual
+        viewSetForNewCount = false;
         if (browserKey == 0) HandleExtendedKey(ReadKey());
         else HandleCharacterKey(browserKey);
-        ClampView(countBefore);
+        ClampView(viewSetForNewCount ? AreaCount() : countBefore);
     } while (browserKey != CharOf(key::Esc));
+    // The history ends with the session, written back or not.
+    ClearHistory();
 }

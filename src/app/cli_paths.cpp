@@ -7,6 +7,7 @@
 // work copy, keeping FAREAS.DAX.prev, a temporary file beside a board file),
 // a look at the file stands in: nothing is created, locked or changed.
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -20,6 +21,7 @@
 #include "data/area_record.h"
 #include "data/backup_generations.h"
 #include "data/board_config.h"
+#include "data/session_note.h"
 #include "data/start_checks.h"
 #include "data/tag_set.h"
 #include "data/write_back.h"
@@ -271,14 +273,32 @@ void UnfinishedUpdateDetail(const FileProbe& dax, const UnfinishedUpdate& unfini
     }
 }
 
-// Whether the work copy holds edits the start keeps, read as the start
-// reads it.
-bool WorkCopyHoldsEdits() {
+// What the start would do with the work copy of an earlier session,
+// judged as the start judges it.
+EarlierWorkCopyVerdict JudgeTheWorkCopy() {
     DataFile work;
-    if (!OpenForReading(work, kWorkCopyName)) return false;
-    const bool holds = HoldsEditsOfItsOwn(work, HostFileName("FAREAS.DAT"));
+    if (!OpenForReading(work, kWorkCopyName)) return {};
+    const EarlierWorkCopyVerdict verdict = JudgeEarlierWorkCopy(work, HostFileName("FAREAS.DAT"));
     CloseFile(work);
-    return holds;
+    return verdict;
+}
+
+// The rest of the work copy's line for each verdict.
+std::string EarlierWorkCopyText(const EarlierWorkCopyVerdict& verdict) {
+    const std::string kept = ", holds edits not written back (the start keeps it as FAREAS.DAX.prev: ";
+    const std::string began = SessionTimeText(verdict.note.began, std::time(nullptr));
+    switch (verdict.what) {
+        case EarlierWorkCopy::NothingOfItsOwn: return ", nothing of its own (the start overwrites it)";
+        case EarlierWorkCopy::Offered:
+            return ", holds edits not written back (the start offers to continue their session of " + began + ")";
+        case EarlierWorkCopy::BoardChanged: return kept + "FAREAS.DAT changed since their session began, " + began + ")";
+        case EarlierWorkCopy::OtherBoard: return kept + "their session was on " + verdict.note.board + ")";
+        case EarlierWorkCopy::NoNote:
+            return kept + "without " + std::string(kSessionNoteName) + " it cannot tell whether FAREAS.DAT changed since)";
+        case EarlierWorkCopy::NotWhole:
+            return kept + "it ends inside a record or holds more than " + std::to_string(kMaxAreas) + " areas)";
+    }
+    return "";
 }
 
 // What the start does with an earlier session's work copy; true when it
@@ -290,10 +310,9 @@ bool EarlierWorkCopyDetail(const FileProbe& dax, bool boardKnown, std::string& d
         return false;
     }
     if (!boardKnown) return false;
-    const bool keeps = WorkCopyHoldsEdits();
-    detail += keeps ? ", holds edits not written back (the start keeps it as FAREAS.DAX.prev)"
-                    : ", nothing of its own (the start overwrites it)";
-    return keeps;
+    const EarlierWorkCopyVerdict verdict = JudgeTheWorkCopy();
+    detail += EarlierWorkCopyText(verdict);
+    return KeptAsEarlierWorkCopy(verdict.what);
 }
 
 void WorkCopyLines(std::ostream& out, StartFailure& failure, bool boardKnown) {

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <cerrno>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "data/backup_generations.h"
 #include "data/board_config.h"
 #include "data/file_copy.h"
+#include "data/session_note.h"
 #include "data/session_state.h"
 #include "data/start_checks.h"
 #include "data/tag_set.h"
@@ -21,7 +23,9 @@
 #include "platform/console.h"
 #include "platform/file_backup.h"
 #include "platform/file_replace.h"
+#include "platform/file_stamp.h"
 #include "platform/files.h"
+#include "platform/keyboard.h"
 #include "platform/pending_files.h"
 #include "platform/session_lock.h"
 #include "ui/colors.h"
@@ -115,19 +119,53 @@ void OpenTheWorkCopy() {
     if (workLock == LockOutcome::Taken) {
         RemoveStaleTemporaries(kWorkCopyName);
         RemoveStaleTemporaries(kEarlierWorkCopyName);
+        RemoveStaleTemporaries(kSessionNoteName);
     }
 }
 
-// A work copy with edits of its own is kept, one generation, before the
-// copy overwrites it (HoldsEditsOfItsOwn tells which are).
-void KeepEarlierWorkCopy() {
-    if (!HoldsEditsOfItsOwn(AreaFile, HostFileName("FAREAS.DAT"))) return;
+// What the lower list box says on the first screen when edits were kept
+// for a reason the sysop would not guess (40 cells at most).
+constexpr std::string_view kKeptEditsNote = "Earlier edits kept as FAREAS.DAX.prev";
+
+// A work copy with edits of its own that is not continued is kept, one
+// generation, before the copy overwrites it. When FAREAS.DAT changed since
+// those edits began, the sysop, who would have been offered them, is told
+// where they went.
+void KeepEarlierWorkCopy(EarlierWorkCopy earlier) {
+    if (earlier == EarlierWorkCopy::NothingOfItsOwn) return;
     switch (KeepCopyAs(AreaFile, kEarlierWorkCopyName)) {
-        case KeptCopy::Kept: return;
+        case KeptCopy::Kept: break;
         // The work copy is not overwritten: its edits are nowhere else.
         case KeptCopy::DiskFull: HaltOnFile(Fatal::UpdateError, kEarlierWorkCopyName, errno);
         case KeptCopy::NotMade: HaltOnFile(Fatal::WorkCopy, kEarlierWorkCopyName, errno);
     }
+    if (earlier == EarlierWorkCopy::BoardChanged) NoteInLowerBox(std::string(kKeptEditsNote));
+}
+
+// Any key but N or Esc goes on, as in the other questions: both answers
+// keep the edits, in the work copy or in FAREAS.DAX.prev.
+bool SysopContinues(const SessionNote& note) {
+    const uint16_t answer = AskInQuestionBox("Continue the unsaved session of " +
+                                             SessionTimeText(note.began, std::time(nullptr)) + "? (Y/n)");
+    return answer != key::LowerN && answer != key::UpperN && answer != key::Esc;
+}
+
+// A session that was not written back goes on from its work copy, as it
+// is, when the sysop wishes it and FAREAS.DAT is still the file its edits
+// were made against; its note stays, as the session began when it did.
+bool ResumeUnsavedSession(const EarlierWorkCopyVerdict& earlier) {
+    return earlier.what == EarlierWorkCopy::Offered && SysopContinues(earlier.note);
+}
+
+// What tells the next start whether the work copy's edits may be written
+// over FAREAS.DAT: the area file's stamp from before the copy (a change
+// while it ran shows as one) and the hash of the bytes the copy got. A
+// session whose note cannot be written goes on: the next start then keeps
+// its edits as FAREAS.DAX.prev, as it keeps any it cannot judge.
+void NoteTheSession(const std::string& dat, const std::optional<FileStamp>& stampBefore) {
+    if (!stampBefore) return;
+    const SessionNote note{LinuxPathOf(dat), *stampBefore, HashOfBytes(AreaFile), std::time(nullptr)};
+    WriteSessionNote(note);
 }
 
 // A write-back in place that did not finish left FAREAS.DAT (or its index)
@@ -152,16 +190,29 @@ bool ResumeUnfinishedUpdate() {
     return true;
 }
 
-void CopyTheBoard() {
-    KeepEarlierWorkCopy();
-    switch (CopyFileInto(HostFileName("FAREAS.DAT"), AreaFile, ShowInLowerBox)) {
+void CopyTheBoard(EarlierWorkCopy earlier) {
+    KeepEarlierWorkCopy(earlier);
+    // The old note describes the work copy about to be overwritten: a copy
+    // that a stop cuts short at a record's end must not pass for its edits.
+    RemoveSessionNote();
+    const std::string dat = HostFileName("FAREAS.DAT");
+    const std::optional<FileStamp> stampBefore = StampOfFile(dat);
+    switch (CopyFileInto(dat, AreaFile, ShowInLowerBox)) {
         case CopyResult::SourceNotOpened: {
             const int error = errno;
-            HaltOnFile(Fatal::AreaFile, HostFileName("FAREAS.DAT"), error);
+            HaltOnFile(Fatal::AreaFile, dat, error);
         }
         case CopyResult::ShortWrite: FatalError(Fatal::UpdateError); break;
         default: break;
     }
+    NoteTheSession(dat, stampBefore);
+}
+
+// The earlier session's work copy: continued, or kept or overwritten by
+// the start-up copy.
+void StartTheSession() {
+    const EarlierWorkCopyVerdict earlier = JudgeEarlierWorkCopy(AreaFile, HostFileName("FAREAS.DAT"));
+    if (!ResumeUnsavedSession(earlier)) CopyTheBoard(earlier.what);
 }
 
 void StartUp() {
@@ -183,7 +234,7 @@ void StartUp() {
     LockTheBoard();
     CheckAreaFile();
     OpenTheWorkCopy();
-    if (!ResumeUnfinishedUpdate()) CopyTheBoard();
+    if (!ResumeUnfinishedUpdate()) StartTheSession();
     PlanWriteBack();
     topArea = 1;
     cursorRow = 1;
@@ -224,13 +275,43 @@ void WriteBack() {
     RestoreWindow();
 }
 
+// What the next start does with the edits this session leaves in the
+// work copy, by the rules it will follow.
+std::string NextStartWithTheEdits() {
+    if (FindUnfinishedUpdate()) return "goes on from them to finish the update in place";
+    switch (JudgeEarlierWorkCopy(AreaFile, HostFileName("FAREAS.DAT")).what) {
+        case EarlierWorkCopy::Offered: return "offers to continue them";
+        case EarlierWorkCopy::NothingOfItsOwn: return "overwrites them";
+        case EarlierWorkCopy::BoardChanged:
+        case EarlierWorkCopy::OtherBoard:
+        case EarlierWorkCopy::NoNote:
+        case EarlierWorkCopy::NotWhole: break;
+    }
+    return "keeps them as " + LinuxPathOf(kEarlierWorkCopyName);
+}
+
+// A session left without writing back has its edits in the work copy
+// only: the sysop is told where, once the terminal is back.
+void TellWhereTheEditsAre() {
+    const std::string dat = HostFileName("FAREAS.DAT");
+    if (!DiffersFromAreaFile(AreaFile, dat)) return;
+    NoteOnLeaving(LinuxPathOf(dat) + " was not changed; this session's edits are in " + LinuxPathOf(kWorkCopyName) +
+                  ", and the next start " + NextStartWithTheEdits());
+}
+
 }  // namespace
 
 int RunProgram() {
     StartUp();
     RunBrowser();
     // The work copy stays open until the write-back has read it.
-    if (Confirm(Question::WriteBack)) WriteBack();
+    if (Confirm(Question::WriteBack)) {
+        WriteBack();
+        // Its edits are on the board now: none are left to continue.
+        RemoveSessionNote();
+    } else {
+        TellWhereTheEditsAre();
+    }
     CloseAreaFile();
     SetCursorShape(1);
     textAttr = color::Console;

@@ -5,6 +5,7 @@
 
 #include "data/area_file.h"
 #include "data/tag_set.h"
+#include "data/undo_history.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ void MoveBlockUp(AreaRecord* block, int32_t from, int32_t count, int32_t to) {
 
 void MoveAreas(int32_t from, int32_t count, int32_t to, const std::function<void(int32_t moved)>& afterBlock) {
     if (count <= 0 || from == to) return;
+    NoteRecordMove(from, count, to);
     // Every record of it is read before it is written: no need to clear it.
     const auto block = std::make_unique_for_overwrite<AreaRecord[]>(static_cast<size_t>(std::min(count, kAreaBlockRecords)));
     const bool up = to > from;

@@ -1,6 +1,7 @@
 #include "data/area_file.h"
 
 #include "data/tag_set.h"
+#include "data/undo_history.h"
 #include "platform/backend.h"
 #include "platform/file_shift.h"
 
@@ -53,7 +54,10 @@ void WriteArea(const AreaRecord& rec) {
     if (WriteBytes(AreaFile, &rec, sizeof rec) != sizeof rec) IoFailure(DosError::ShortWrite, AreaFile.name);
 }
 
-void TruncateAreaFile() { TruncateAtPosition(AreaFile); }
+void TruncateAreaFile() {
+    NoteFileCut(CurrentPosition(AreaFile));
+    TruncateAtPosition(AreaFile);
+}
 
 void ReadAreaAt(int32_t n, AreaRecord& rec) {
     SeekArea(n);
@@ -61,6 +65,7 @@ void ReadAreaAt(int32_t n, AreaRecord& rec) {
 }
 
 void WriteAreaAt(int32_t n, const AreaRecord& rec) {
+    NoteRecordWrite(n, rec);
     SeekArea(n);
     WriteArea(rec);
 }

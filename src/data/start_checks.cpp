@@ -1,5 +1,7 @@
 #include "data/start_checks.h"
 
+#include <optional>
+
 #include "data/area_record.h"
 #include "data/file_copy.h"
 #include "data/tag_set.h"
@@ -20,6 +22,35 @@ bool HoldsEditsOfItsOwn(DataFile& workCopy, std::string_view areaFile) {
     const bool nothingOwn = BeginsWith(board, workCopy) && (size == FileSizeBytes(board) || size % kRecordBytes != 0);
     CloseFile(board);
     return !nothingOwn;
+}
+
+EarlierWorkCopyVerdict JudgeEarlierWorkCopy(DataFile& workCopy, std::string_view areaFile) {
+    if (!HoldsEditsOfItsOwn(workCopy, areaFile)) return {};
+    // A session killed while it wrote may leave part of a record at the
+    // end: no session goes on from a work copy its write-back would copy
+    // that into FAREAS.DAT from.
+    const int64_t size = FileSizeBytes(workCopy);
+    if (size % kRecordBytes != 0 || HoldsTooManyAreas(size)) return {EarlierWorkCopy::NotWhole, {}};
+    const std::optional<SessionNote> note = ReadSessionNote();
+    if (!note) return {EarlierWorkCopy::NoNote, {}};
+    switch (CompareWithNote(*note, areaFile)) {
+        case AreaFileSince::Unchanged: return {EarlierWorkCopy::Offered, *note};
+        case AreaFileSince::Changed: return {EarlierWorkCopy::BoardChanged, *note};
+        case AreaFileSince::OtherBoard: return {EarlierWorkCopy::OtherBoard, *note};
+    }
+    return {EarlierWorkCopy::NoNote, {}};
+}
+
+bool KeptAsEarlierWorkCopy(EarlierWorkCopy what) {
+    return what != EarlierWorkCopy::NothingOfItsOwn && what != EarlierWorkCopy::Offered;
+}
+
+bool DiffersFromAreaFile(DataFile& workCopy, std::string_view areaFile) {
+    DataFile board;
+    if (!OpenForReading(board, areaFile)) return true;
+    const bool same = FileSizeBytes(board) == FileSizeBytes(workCopy) && BeginsWith(board, workCopy);
+    CloseFile(board);
+    return !same;
 }
 
 UnfinishedUpdateCheck CheckUnfinishedUpdate(const UnfinishedUpdate& unfinished, std::string_view areaFile,

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/session_note.h"
 #include "data/write_back.h"
 #include "platform/files.h"
 
@@ -27,6 +28,31 @@ bool HoldsTooManyAreas(int64_t bytes);
 // areas leaves whole records). False too when the area file cannot be
 // read: the copy that follows reports it. Positions are not kept.
 bool HoldsEditsOfItsOwn(DataFile& workCopy, std::string_view areaFile);
+
+// What the start does with an earlier session's work copy (after the note
+// of an unfinished update, which goes first), by its edits and by the note
+// its session left (data/session_note.h).
+enum class EarlierWorkCopy {
+    NothingOfItsOwn,  // overwritten by the start-up copy (HoldsEditsOfItsOwn is false)
+    Offered,          // its session can be continued: FAREAS.DAT is as it was when it began
+    BoardChanged,     // kept as FAREAS.DAX.prev: FAREAS.DAT changed since its session began
+    OtherBoard,       // kept: its session's note is of another board's FAREAS.DAT
+    NoNote,           // kept: no note tells how FAREAS.DAT was (none, or none that can be read)
+    NotWhole,         // kept: it ends inside a record or holds more areas than the limit
+};
+struct EarlierWorkCopyVerdict {
+    EarlierWorkCopy what = EarlierWorkCopy::NothingOfItsOwn;
+    SessionNote note;  // its session's note, where what names one
+};
+EarlierWorkCopyVerdict JudgeEarlierWorkCopy(DataFile& workCopy, std::string_view areaFile);
+
+// Whether the start keeps the work copy as FAREAS.DAX.prev before its copy
+// (an offered one is kept only when the sysop declines).
+bool KeptAsEarlierWorkCopy(EarlierWorkCopy what);
+
+// Whether workCopy's bytes are other than the area file's (also when that
+// cannot be read): what a session that is not written back leaves behind.
+bool DiffersFromAreaFile(DataFile& workCopy, std::string_view areaFile);
 
 // What the start makes of the note of an update in place that did not
 // finish (FindUnfinishedUpdate), for the board whose area file is areaFile

@@ -34,6 +34,9 @@ int bells = 0;
 std::string lastIoReport;
 // Printed by the way out, after the terminal is back.
 std::string fatalReport;
+// Printed by the way out: where the edits of a session are that was not
+// written back.
+std::string leavingNote;
 // Printed by every way out after the others, while a board file is being
 // rewritten in place.
 std::string unfinishedWriteNote;
@@ -84,6 +87,7 @@ void StartHeadlessBackend(std::vector<KeyBatch> keys) {
     bells = 0;
     lastIoReport.clear();
     fatalReport.clear();
+    leavingNote.clear();
     unfinishedWriteNote.clear();
     DiscardQueuedKeys();
     // A program before this one that ended without the way out (its key
@@ -111,6 +115,9 @@ void NoteFileFailure(std::string_view boardPath, int error) {
 void NoteFileReason(std::string_view boardPath, std::string_view reason) {
     fatalReport = "daxor: " + ShownText(LinuxPathOf(boardPath) + ": " + std::string(reason));
 }
+
+void NoteOnLeaving(std::string_view text) { leavingNote = ShownText(text); }
+const std::string& LeavingNote() { return leavingNote; }
 
 void NoteUnfinishedWrite(std::string_view text) { unfinishedWriteNote = ShownText(text); }
 const std::string& UnfinishedWriteNote() { return unfinishedWriteNote; }
@@ -165,6 +172,7 @@ void ExitProgram(int code) {
     if (active == Backend::Headless) throw ProgramExit{code};
     StopTerminalBackend();
     if (!fatalReport.empty()) std::fprintf(stderr, "%s\n", fatalReport.c_str());
+    if (!leavingNote.empty()) std::fprintf(stderr, "daxor: %s\n", leavingNote.c_str());
     if (!unfinishedWriteNote.empty()) std::fprintf(stderr, "daxor: %s\n", unfinishedWriteNote.c_str());
     std::fflush(stdout);
     std::exit(code);

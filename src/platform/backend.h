@@ -88,6 +88,13 @@ const std::string& LastFatalReport();
 // As NoteFileFailure, with a reason of the program's own.
 void NoteFileReason(std::string_view boardPath, std::string_view reason);
 
+// A line for the sysop that the way out prints on standard error ("daxor: "
+// and the text) once the terminal is restored, until it is cleared with
+// "": where the work of a session that was not written back is. Headless
+// it is only kept.
+void NoteOnLeaving(std::string_view text);
+const std::string& LeavingNote();
+
 // A line that every way out prints on standard error after any other
 // ("daxor: " and the text), whatever the end, until it is cleared with "":
 // what the sysop must know should the program end while a board file is

@@ -366,7 +366,9 @@ TEST_F(AreaLimit, OneBelowTheLimitInsAndCOfOneFillItAndCOfTwoIsRefused) {
         EXPECT_EQ(WorkCopy().size(), kFullBytes);
     }
     {
-        const RunResult r = Run({key::End, key::Space, 'c', 'y'});
+        // N: the full work copy the session above left is not continued,
+        // and this one starts again from the board's 31999 areas.
+        const RunResult r = Run({key::UpperN, key::End, key::Space, 'c', 'y'});
         EXPECT_EQ(r.bells, 0);
         EXPECT_EQ(Read(r.frames.back()).areas, "31999 ");
         EXPECT_EQ(WorkCopy().size(), kFullBytes);

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -820,6 +821,69 @@ TEST_F(CliTest, PathsJudgeByTheStartsOwnRules) {
             }
         }
         fileFaults = FileFaults{};
+    }
+}
+
+// An earlier session's work copy with edits not written back: paths tells
+// whether the start offers to continue that session or keeps its edits
+// as FAREAS.DAX.prev, and the start then does what it said.
+TEST_F(CliTest, PathsTellWhetherAnUnsavedSessionIsOffered) {
+    struct Case {
+        const char* name;
+        std::function<void(CliTest&)> since;  // what happened after the session
+        std::string ending;                   // of the FAREAS.DAX line
+        bool offered;
+    };
+    const auto noteLine = [](CliTest& t, const std::string& label, const std::string& value) {
+        std::ifstream in(t.work / "FAREAS.DAX.session");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t from = text.find("\n" + label) + 1 + label.size();
+        text.replace(from, text.find('\n', from) - from, value);
+        std::ofstream(t.work / "FAREAS.DAX.session", std::ios::trunc) << text;
+    };
+    const std::string kept = ", holds edits not written back (the start keeps it as FAREAS.DAX.prev: ";
+    const Case cases[] = {
+        {"FAREAS.DAT as it was", [](CliTest&) {},
+         ", holds edits not written back (the start offers to continue their session of 25 Dec 11:02)", true},
+        {"FAREAS.DAT changed since", [](CliTest& t) { AppendBytes(Dat(t), std::string(kAreaRecordSize, 'n')); },
+         kept + "FAREAS.DAT changed since their session began, 25 Dec 11:02)", false},
+        {"the note of another board",
+         [&](CliTest& t) { noteLine(t, "board: ", "/srv/other/data/FAREAS.DAT"); },
+         kept + "their session was on /srv/other/data/FAREAS.DAT)", false},
+        {"no note", [](CliTest& t) { fs::remove(t.work / "FAREAS.DAX.session"); },
+         kept + "without FAREAS.DAX.session it cannot tell whether FAREAS.DAT changed since)", false},
+        {"a work copy that ends inside a record", [](CliTest& t) { AppendBytes(t.work / "FAREAS.DAX", "part"); },
+         kept + "it ends inside a record or holds more than 32000 areas)", false},
+    };
+    ScopedEnv zone{"TZ", "UTC"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoardAfresh();
+        // A session that began on 25 Dec at 11:02 (of this year, so that no
+        // year shows) and inserted an area, not written back.
+        const RunResult session = RunProgramWith(work, Typed({key::Ins, key::Esc, key::LowerN}));
+        ASSERT_EQ(session.exitCode, 0) << session.failure;
+        const std::time_t now = std::time(nullptr);
+        std::tm christmas = *std::gmtime(&now);
+        christmas.tm_mon = 11;
+        christmas.tm_mday = 25;
+        christmas.tm_hour = 11;
+        christmas.tm_min = 2;
+        noteLine(*this, "began: ", std::to_string(timegm(&christmas)));
+        c.since(*this);
+
+        const CliRun r = Run({"paths"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        const std::string line = LineOf(r.out, "FAREAS.DAX: ");
+        EXPECT_TRUE(line.size() >= c.ending.size() &&
+                    line.compare(line.size() - c.ending.size(), c.ending.size(), c.ending) == 0)
+            << line;
+        const RunResult start = RunProgramWith(work, Typed({key::LowerN, key::Esc, key::LowerN}));
+        ASSERT_FALSE(start.scriptExhausted) << start.failure;
+        EXPECT_EQ(FrameText(start.frames.front(), 11).find("Continue the unsaved session of 25 Dec 11:02? (Y/n)") !=
+                      std::string::npos,
+                  c.offered)
+            << FrameText(start.frames.front(), 11);
     }
 }
 

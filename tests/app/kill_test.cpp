@@ -470,6 +470,70 @@ TEST_P(KilledOperation, LeavesEveryAreaInTheWorkCopy) {
 
 INSTANTIATE_TEST_SUITE_P(Operations, KilledOperation, ::testing::ValuesIn(kOperations), CaseName);
 
+// ---- an undo ----
+
+// Polls until the work copy has size bytes, taking the program's output.
+bool WaitForWorkCopySize(PtyProgram& p, const fs::path& file, uintmax_t size) {
+    const auto deadline = std::chrono::steady_clock::now() + kStepTimeout;
+    std::error_code ec;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (fs::file_size(file, ec) == size && !ec) return true;
+        TakeOutput(p, std::chrono::microseconds(500));
+    }
+    return false;
+}
+
+class KilledUndo : public KilledOperation {};
+
+// The first area deleted, then U, which puts it back in front of the
+// 31997 others, every one of them moving up a place: SIGKILL at a random
+// moment 0-4 ms after the undo's first change. Every area the work copy
+// held before the undo is there, whole, and one slot at most is no area;
+// the area coming back may be there or not yet.
+TEST_F(KilledUndo, ABigUndoLeavesEveryArea) {
+    const uint64_t seed = RunSeed();
+    std::mt19937_64 rng(seed);
+    const std::vector<AreaRecord>& areas = board.spec.areas;
+    const auto boardBytes = ReadFileBytes(board.spec.dataDir / "FAREAS.DAT");
+    int broken = 0, midway = 0;
+    std::string failures;
+    for (int run = 1; run <= kRuns; ++run) {
+        const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 4000)(rng));
+        const std::string name = "undo run " + std::to_string(run) + " (kill " + std::to_string(delay.count()) +
+                                 " us after the first change, " + SeedNote(seed) + ")";
+        ClearWorkDirectory(board);
+        PtyProgram p;
+        StartProgram(p, DaxorBinary(), board.work, BoardEnvironment(board));
+        ASSERT_TRUE(WaitForBrowser(p, kBoardAreas, kStartTimeout)) << name << ": no browser; " << HowItEnded(p);
+        const size_t mark = p.output.size();
+        Type(p, "\x1b[H\x1b[3~");
+        ASSERT_TRUE(WaitForText(p, "delete the taged area(s)", mark, kStepTimeout)) << name << ": no question";
+        Type(p, "y");
+        const fs::path workCopy = board.work / "FAREAS.DAX";
+        ASSERT_TRUE(WaitForWorkCopySize(p, workCopy, static_cast<uintmax_t>(kBoardAreas - 1) * kAreaRecordSize))
+            << name << ": the delete never ended; " << HowItEnded(p);
+        FileWatch changes;
+        ASSERT_TRUE(Watch(changes, board.work, kDirectoryChanges)) << std::strerror(errno);
+        Type(p, "u");
+        ASSERT_TRUE(WaitForEvent(p, changes, kStepTimeout)) << name << ": the undo never changed the work copy";
+        TakeOutputFor(p, delay);
+        KillNow(p);
+        ASSERT_TRUE(EndedByKill(p)) << name << ": " << HowItEnded(p);
+        const auto bytes = ReadFileBytes(workCopy);
+        if (bytes != boardBytes) ++midway;
+        const AreaSurvey s = SurveyWorkCopy(areas, bytes, {0, false});
+        const bool onlyTheFirstAway = s.missing.empty() || (s.missing.size() == 1 && s.missing[0] == 0);
+        if (!onlyTheFirstAway || s.badSlots.size() > 1) {
+            ++broken;
+            failures += name + ": " + Describe(s, areas) + "\n";
+        }
+    }
+    EXPECT_EQ(broken, 0) << broken << " of " << kRuns << " runs lost an area or left more than one bad slot ("
+                         << midway << " were killed before the undo ended):\n"
+                         << failures;
+    EXPECT_GT(midway, 0) << "every kill came after the undo had ended: the runs tried no moment inside it";
+}
+
 class StoppedOperation : public KilledOperation {};
 
 // Stopped inside one of the operation's writes to the work copy, chosen

@@ -101,9 +101,9 @@ TEST_F(Program, FullDiskWhileCopyingInHaltsWith203) {
 TEST_F(Program, FullDiskWhileWritingBackKeepsTheOldAreaFile) {
     WriteTheBoard();
     const auto before = ReadAll(Dat());
-    // Enough for the copy in (8 records) and the area Ins makes, not for
-    // the copy back as well: a FAREAS.DAT left as it was is not written.
-    fileFaults.writeBudget = static_cast<int64_t>(before.size() + sizeof(AreaRecord)) + 500;
+    // The disk is full for the new FAREAS.DAT alone; Ins gives the
+    // write-back one to write (a FAREAS.DAT left as it was is not written).
+    fileFaults.fullDiskFile = "FAREAS.DAT";
     const RunResult r = RunProgramWith(work, Typed({key::Ins, key::Esc, 'y', 'x'}));
     ASSERT_FALSE(r.scriptExhausted) << r.failure;
     EXPECT_EQ(r.exitCode, 203);
@@ -134,6 +134,54 @@ TEST_F(Program, NoAtTheEndLeavesTheBoardsFilesAsTheyWere) {
         EXPECT_EQ(ReadAll(Idx()), idx);
         EXPECT_EQ(ReadAll(work / "FAREAS.DAX"), dat);
         ExpectEndedCleanly();
+    }
+}
+
+// Left without writing back, a session that changed the work copy says on
+// standard error, once the terminal is back, that FAREAS.DAT is as it was
+// and where the edits are; one that changed nothing, or wrote back, says
+// nothing.
+TEST_F(Program, LeavingWithoutWritingBackTellsWhereTheEditsAre) {
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> keys;
+        const char* noteFault;  // the file whose writes put nothing on disk
+        const char* line;       // {data} and {work} stand for the directories
+        bool written;           // FAREAS.DAT holds the edits
+    };
+    const char* offered =
+        "{data}/FAREAS.DAT was not changed; this session's edits are in {work}/FAREAS.DAX, and the next start offers to "
+        "continue them";
+    const Case cases[] = {
+        {"an area inserted, N at the end", {key::Ins, key::Esc, key::LowerN}, "", offered, false},
+        {"an area inserted, Esc at the end", {key::Ins, key::Esc, key::Esc}, "", offered, false},
+        {"areas tagged: the work copy is unchanged", {' ', '+', key::Esc, key::LowerN}, "", "", false},
+        {"nothing done", {key::Esc, key::LowerN}, "", "", false},
+        {"an area inserted and written back", {key::Ins, key::Esc, 'y'}, "", "", true},
+        // Without a note of how FAREAS.DAT was, the next start cannot
+        // offer the edits, and the line does not promise it.
+        {"the session's note could not be written", {key::Ins, key::Esc, key::LowerN}, "FAREAS.DAX.session",
+         "{data}/FAREAS.DAT was not changed; this session's edits are in {work}/FAREAS.DAX, and the next start keeps "
+         "them as {work}/FAREAS.DAX.prev",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(work);
+        fs::create_directories(work);
+        WriteTheBoard();
+        const auto dat = ReadAll(Dat());
+        fileFaults.fullDiskFile = c.noteFault;
+        const RunResult r = RunProgramWith(work, Typed(c.keys));
+        fileFaults = FileFaults{};
+        ASSERT_FALSE(r.scriptExhausted) << r.failure;
+        EXPECT_EQ(r.exitCode, 0);
+        std::string line = c.line;
+        for (const auto& [mark, dir] : {std::pair{"{data}", board.dataDir}, std::pair{"{work}", work}})
+            for (size_t at; (at = line.find(mark)) != std::string::npos;) line.replace(at, 6, dir.string());
+        EXPECT_EQ(r.leavingNote, line);
+        EXPECT_EQ(ReadAll(Dat()) != dat, c.written);
+        EXPECT_EQ(ReadAll(work / "FAREAS.DAX") != dat, c.written || *c.line != '\0');
     }
 }
 

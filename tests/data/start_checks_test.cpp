@@ -12,6 +12,7 @@
 #include "data/area_record.h"
 #include "data/tag_set.h"
 #include "platform/files.h"
+#include "support/guards.h"
 #include "support/scratch_dir.h"
 
 namespace fs = std::filesystem;
@@ -109,6 +110,43 @@ TEST(StartChecks, AnUnfinishedUpdateGoesOnOnlyForItsBoardAndAWholeWorkCopy) {
     const UnfinishedUpdate note{dat, ""};
     EXPECT_EQ(CheckUnfinishedUpdate(note, dir.path.string() + "/data/.././FAREAS.DAT", records(1)),
               UnfinishedUpdateCheck::GoesOn);
+}
+
+// Edits not written back are offered for continuing only in whole records
+// within the limit, however right the note: a part record at the end would
+// go into FAREAS.DAT with the write-back.
+TEST(StartChecks, OnlyAWholeWorkCopyIsOffered) {
+    ScratchDir dir;
+    CwdGuard cwd;
+    fs::current_path(dir.path);
+    const fs::path dat = dir.path / "FAREAS.DAT";
+    const std::string board = Board();
+    Put(dat, board);
+    DataFile boardFile;
+    ASSERT_TRUE(OpenForReading(boardFile, dat.string()));
+    const SessionNote note{dat.string(), *StampOfFile(dat.string()), HashOfBytes(boardFile), 0};
+    CloseFile(boardFile);
+    ASSERT_TRUE(WriteSessionNote(note));
+    const std::string changed = board.substr(0, kAreaRecordSize) + std::string(kAreaRecordSize, 'e');
+    const struct {
+        const char* name;
+        std::string workCopy;
+        EarlierWorkCopy verdict;
+    } cases[] = {
+        {"whole records", changed, EarlierWorkCopy::Offered},
+        {"part of a record at the end", changed + "part", EarlierWorkCopy::NotWhole},
+        {"more areas than the limit", std::string((kMaxAreas + 1) * kAreaRecordSize, 'e'), EarlierWorkCopy::NotWhole},
+        {"the limit", std::string(kMaxAreas * kAreaRecordSize, 'e'), EarlierWorkCopy::Offered},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put(dir.path / "FAREAS.DAX", c.workCopy);
+        DataFile work;
+        ASSERT_TRUE(OpenForReading(work, (dir.path / "FAREAS.DAX").string()));
+        EXPECT_EQ(JudgeEarlierWorkCopy(work, dat.string()).what, c.verdict);
+        EXPECT_EQ(KeptAsEarlierWorkCopy(c.verdict), c.verdict != EarlierWorkCopy::Offered);
+        CloseFile(work);
+    }
 }
 
 TEST(StartChecks, TheAreaLimitCountsWholeRecords) {

@@ -40,6 +40,7 @@ RunResult RunProgramWith(const fs::path& workDir, std::vector<KeyBatch> keys) {
     result.frames = HeadlessFrames();
     result.bells = HeadlessBellCount();
     result.ioReport = LastIoReport();
+    result.leavingNote = LeavingNote();
     StopHeadlessBackend();
     fs::current_path(oldDir);
     return result;

@@ -20,6 +20,7 @@ struct RunResult {
     std::vector<std::vector<uint8_t>> frames;
     int bells = 0;
     std::string ioReport;
+    std::string leavingNote;  // the line the way out adds on standard error (LeavingNote)
 };
 
 // Sets an environment variable for the life of the object.

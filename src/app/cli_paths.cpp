@@ -233,6 +233,13 @@ bool WorkCopyOpens(const FileProbe& dax, std::string& detail, StartFailure& fail
     if (!dax.exists) {
         if (dax.error == ENOENT && dax.directoryTakesNewFile) {
             detail = " (the start makes it)";
+            // The note of an update that did not finish then names areas
+            // the new work copy does not hold: the start ends there.
+            if (const std::optional<UnfinishedUpdate> unfinished = FindUnfinishedUpdate()) {
+                const UnfinishedUpdateCheck check = CheckUnfinishedUpdate(*unfinished, HostFileName("FAREAS.DAT"), 0, false);
+                failure.NoteIfFirst(FatalExitCode(Fatal::WorkCopy), LinuxPathOf(kWorkCopyName) + ": " +
+                                                                        UnfinishedUpdateRefusal(check, *unfinished));
+            }
         } else {
             detail = " (and cannot be made here)";
             refuse(dax.error == ENOENT ? EACCES : dax.error);
@@ -266,7 +273,7 @@ void UnfinishedUpdateDetail(const FileProbe& dax, const UnfinishedUpdate& unfini
               "; the old FAREAS.DAT: " + (unfinished.oldCopy.empty() ? std::string("not kept") : unfinished.oldCopy) +
               ")";
     if (!boardKnown) return;
-    const UnfinishedUpdateCheck check = CheckUnfinishedUpdate(unfinished, HostFileName("FAREAS.DAT"), dax.size);
+    const UnfinishedUpdateCheck check = CheckUnfinishedUpdate(unfinished, HostFileName("FAREAS.DAT"), dax.size, dax.exists);
     if (check != UnfinishedUpdateCheck::GoesOn) {
         failure.NoteIfFirst(FatalExitCode(Fatal::WorkCopy),
                             ExpandPath(dax.linuxPath) + ": " + UnfinishedUpdateRefusal(check, unfinished));

@@ -103,8 +103,12 @@ void CheckAreaFile() {
 // The work copy is opened once, never through a link, and locked; the
 // session works on that open file to the end, so the copy below writes
 // into it instead of putting a new file under its name.
+// Whether a work copy was there before the start opened (or made) one.
+bool workCopyFound = false;
+
 void OpenTheWorkCopy() {
     CloseAreaFile();  // one left open by a program run before in this process
+    workCopyFound = IsExistingFile(kWorkCopyName);
     if (!OpenAreaFile()) HaltOnFile(Fatal::WorkCopy, kWorkCopyName, errno);
     const LockOutcome workLock = LockWorkFile(AreaFile);
     if (workLock == LockOutcome::InUse) {
@@ -178,7 +182,7 @@ bool ResumeUnfinishedUpdate() {
     const std::optional<UnfinishedUpdate> unfinished = FindUnfinishedUpdate();
     if (!unfinished) return false;
     const UnfinishedUpdateCheck check =
-        CheckUnfinishedUpdate(*unfinished, HostFileName("FAREAS.DAT"), FileSizeBytes(AreaFile));
+        CheckUnfinishedUpdate(*unfinished, HostFileName("FAREAS.DAT"), FileSizeBytes(AreaFile), workCopyFound);
     if (check != UnfinishedUpdateCheck::GoesOn) {
         NoteFileReason(kWorkCopyName, UnfinishedUpdateRefusal(check, *unfinished) + " (" +
                                           std::string(kUnfinishedNoteName) + " tells more); it is left as it is");

@@ -54,8 +54,12 @@ bool DiffersFromAreaFile(DataFile& workCopy, std::string_view areaFile) {
 }
 
 UnfinishedUpdateCheck CheckUnfinishedUpdate(const UnfinishedUpdate& unfinished, std::string_view areaFile,
-                                            int64_t workCopySize) {
+                                            int64_t workCopySize, bool workCopyFound) {
+    if (!unfinished.restoredBoard.empty()) return UnfinishedUpdateCheck::Restoring;
     if (unfinished.board != LinuxPathOf(areaFile)) return UnfinishedUpdateCheck::OtherBoard;
+    // One removed by hand and made afresh by the start holds no session's
+    // edits: going on from it would empty the board.
+    if (!workCopyFound) return UnfinishedUpdateCheck::NoWorkCopy;
     if (workCopySize % kRecordBytes != 0 || HoldsTooManyAreas(workCopySize)) {
         return UnfinishedUpdateCheck::NoWholeWorkCopy;
     }
@@ -71,6 +75,13 @@ std::string UnfinishedUpdateRefusal(UnfinishedUpdateCheck check, const Unfinishe
         }
         case UnfinishedUpdateCheck::NoWholeWorkCopy:
             return "is no whole work copy, and the update in place of " + unfinished.board + " did not finish";
+        case UnfinishedUpdateCheck::NoWorkCopy:
+            return "was not there, and the update in place of " + unfinished.board +
+                   " did not finish: its edited areas are gone with it";
+        case UnfinishedUpdateCheck::Restoring:
+            return "holds none of the areas of the restore of " + unfinished.restoredBoard + " from " +
+                   unfinished.restoredFrom + ", which did not finish: `daxor restore " + unfinished.restoredFrom +
+                   "` finishes it";
     }
     return "";
 }

@@ -61,9 +61,11 @@ enum class UnfinishedUpdateCheck {
     GoesOn,           // the session goes on from the work copy
     OtherBoard,       // the work copy holds another board's areas: left alone
     NoWholeWorkCopy,  // the work copy is not whole records of at most the limit
+    NoWorkCopy,       // there was no work copy: the one the start makes holds no edits
+    Restoring,        // a restore did not finish: the work copy holds none of its areas
 };
 UnfinishedUpdateCheck CheckUnfinishedUpdate(const UnfinishedUpdate& unfinished, std::string_view areaFile,
-                                            int64_t workCopySize);
+                                            int64_t workCopySize, bool workCopyFound = true);
 
 // Why a start ends at such a note, said of the work copy ("holds the edited
 // areas of ..."); "" for GoesOn.

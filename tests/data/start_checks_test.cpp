@@ -93,6 +93,16 @@ TEST(StartChecks, AnUnfinishedUpdateGoesOnOnlyForItsBoardAndAWholeWorkCopy) {
         {"a note that names no board", "", records(3), UnfinishedUpdateCheck::OtherBoard,
          "holds the edited areas of a board,"},
     };
+    // No work copy was there: the one the start makes holds no edits, and
+    // an unfinished restore's areas are never in one.
+    {
+        const UnfinishedUpdate note{dat, "/keep/FAREAS.OLD"};
+        EXPECT_EQ(CheckUnfinishedUpdate(note, dat, 0, false), UnfinishedUpdateCheck::NoWorkCopy);
+        const UnfinishedUpdate restore{"", "", dat, "/keep/FAREAS.B03"};
+        EXPECT_EQ(CheckUnfinishedUpdate(restore, dat, records(3), true), UnfinishedUpdateCheck::Restoring);
+        EXPECT_NE(UnfinishedUpdateRefusal(UnfinishedUpdateCheck::Restoring, restore).find("`daxor restore /keep/FAREAS.B03`"),
+                  std::string::npos);
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const UnfinishedUpdate note{c.board, "/keep/FAREAS.OLD"};

@@ -37,6 +37,10 @@ constexpr std::string_view kUsage =
     "                                      prev: FAREAS.DAX.prev), the FAREAS.DAT\n"
     "                                      there kept as the newest backup first,\n"
     "                                      and writes FAREAS.IDX afresh\n"
+    "       daxor sort --by=description|filename|path|cdlabel [--reverse]\n"
+    "                  [--dry-run] [--quiet]\n"
+    "                                      every area in the order of one text,\n"
+    "                                      without case; a stable sort\n"
     "       daxor --help                   this text\n"
     "       daxor --version                the program's version\n"
     "\n"
@@ -54,11 +58,15 @@ constexpr std::string_view kUsage =
     "when the write-back fails (201, 203, 204). DAXOR_BACKUPS (0 to 50, default\n"
     "9) is the number of backups kept besides FAREAS.BAK.\n";
 
+}  // namespace
+
 int BadArgument(const std::string& message, std::ostream& err) {
     PutLine(err, "daxor: " + message);
     err << kUsage;
     return kBadArguments;
 }
+
+namespace {
 
 // Results that did not reach their reader (a full disk, a closed pipe
 // handled as an error) must not pass for a complete listing.
@@ -155,5 +163,6 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         }
         return Finished(RestoreBackup(request, out, err), out, err);
     }
+    if (command == "sort") return Finished(SortCommand(args, out, err), out, err);
     return BadArgument("unknown argument '" + command + "'", err);
 }

@@ -28,6 +28,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
 
 // ---- shared by the commands ----
 
+// A usage error: the message and the usage on err; kBadArguments.
+int BadArgument(const std::string& message, std::ostream& err);
+
 // Finds CONFIG.VP as start-up does and reads it into configRecord. 0 when
 // read, else the exit code, with a line on err naming the file and why.
 int LoadBoardConfig(std::ostream& err);
@@ -89,3 +92,7 @@ struct RestoreRequest {
     bool quiet = false;
 };
 int RestoreBackup(const RestoreRequest& request, std::ostream& out, std::ostream& err);
+
+// `daxor sort --by=KEY [--reverse] [--dry-run] [--quiet]`: args as the
+// command line gives them, the command's name first.
+int SortCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

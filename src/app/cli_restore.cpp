@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/cli.h"
+#include "app/cli_write.h"
 #include "data/area_file.h"
 #include "data/area_record.h"
 #include "data/backup_generations.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-constexpr std::string_view kHeldByAnotherSession = "in use by another DAXOR session, which holds a lock on it until it ends";
 constexpr std::string_view kPrev = "prev";
 constexpr size_t kMostGenerationDigits = 3;
 constexpr auto kRecordBytes = static_cast<int64_t>(kAreaRecordSize);
@@ -43,42 +43,6 @@ struct RestoreHold {
         ReleaseSessionLocks();
     }
 };
-
-int Refuse(std::ostream& err, int code, const std::string& line) {
-    PutLine(err, "daxor: " + line);
-    return code;
-}
-
-// A file the session would halt on, with the session's code and line.
-int FileRefused(std::ostream& err, Fatal kind, std::string_view file, int error) {
-    return Refuse(err, FatalExitCode(kind), DescribeFileFailure(file, error));
-}
-
-// The board and this directory's work copy, locked as a session locks
-// them (the work copy only when there is one: none is made). 0, or the
-// session's code for a board or work copy another session holds;
-// boardLocked tells whether the board's lock is this command's.
-int LockAsASession(std::ostream& err, bool& boardLocked) {
-    const std::string dat = HostFileName("FAREAS.DAT");
-    const LockOutcome board = LockBoard(dat);
-    if (board == LockOutcome::InUse) return Refuse(err, FatalExitCode(Fatal::BoardInUse), LinuxPathOf(dat) + ": " + std::string(kHeldByAnotherSession));
-    DataFile work;
-    if (OpenKeptFile(work, kWorkCopyName)) {
-        const LockOutcome held = LockWorkFile(work);
-        CloseFile(work);
-        if (held == LockOutcome::InUse) {
-            return Refuse(err, FatalExitCode(Fatal::WorkCopyInUse), LinuxPathOf(kWorkCopyName) + ": " + std::string(kHeldByAnotherSession));
-        }
-    }
-    boardLocked = board == LockOutcome::Taken;
-    return 0;
-}
-
-// No other session can be writing these while the board is locked: what
-// a killed one left beside them goes.
-void RemoveWhatAKilledOneLeft() {
-    for (const char* name : {"FAREAS.DAT", "FAREAS.IDX", "FAREAS.BAK"}) RemoveStaleTemporaries(HostFileName(name));
-}
 
 bool AllDigits(std::string_view text) {
     if (text.empty()) return false;
@@ -195,18 +159,6 @@ std::string DoneText(const WriteBackOutcome& outcome, const std::string& path, i
                ")";
     }
     return "restored " + path + " (" + AreaCountText(bytes) + ") as " + dat + "; " + kept + "; FAREAS.IDX written afresh";
-}
-
-// The write-back's failures, told as the session tells them once its
-// terminal is back.
-int WriteBackFailed(const WriteBackOutcome& outcome, std::ostream& err) {
-    Fatal kind = Fatal::UpdateError;
-    if (outcome.result == WriteBackResult::AreaFileNotWritten) kind = Fatal::AreaFile;
-    if (outcome.result == WriteBackResult::IndexNotWritten) kind = Fatal::Index;
-    const int code = FileRefused(err, kind, outcome.file, outcome.error);
-    if (!UnfinishedWriteNote().empty()) PutLine(err, "daxor: " + UnfinishedWriteNote());
-    NoteUnfinishedWrite("");
-    return code;
 }
 
 }  // namespace

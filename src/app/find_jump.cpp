@@ -8,6 +8,7 @@
 #include "app/browser.h"
 #include "data/area_file.h"
 #include "data/session_state.h"
+#include "data/text_fold.h"
 #include "ui/colors.h"
 #include "ui/dialogs.h"
 #include "ui/field_editor.h"
@@ -18,33 +19,12 @@ std::string lastFindText;
 
 namespace {
 
-// Code page 437's letters by case: ASCII and the accented capitals that
-// have a small letter beside them (many have none in this code page).
-constexpr std::array<uint8_t, 256> BuildFoldTable() {
-    std::array<uint8_t, 256> t{};
-    for (int c = 0; c < 256; ++c) t[c] = static_cast<uint8_t>(c);
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = static_cast<uint8_t>(c - 'A' + 'a');
-    constexpr uint8_t pairs[][2] = {
-        {0x80, 0x87},  // C cedilla
-        {0x9A, 0x81},  // U diaeresis
-        {0x90, 0x82},  // E acute
-        {0x8E, 0x84},  // A diaeresis
-        {0x8F, 0x86},  // A ring
-        {0x92, 0x91},  // AE
-        {0x99, 0x94},  // O diaeresis
-        {0xA5, 0xA4},  // N tilde
-    };
-    for (const auto& p : pairs) t[p[0]] = p[1];
-    return t;
-}
-constexpr std::array<uint8_t, 256> kFold = BuildFoldTable();
-
 bool FoldedContains(std::string_view haystack, std::string_view foldedText) {
     if (foldedText.size() > haystack.size()) return false;
     // Every field is a short string: 255 characters at most.
     char folded[256];
     const size_t n = std::min(haystack.size(), sizeof folded);
-    for (size_t i = 0; i < n; ++i) folded[i] = static_cast<char>(kFold[static_cast<uint8_t>(haystack[i])]);
+    for (size_t i = 0; i < n; ++i) folded[i] = FoldedChar(haystack[i]);
     return std::string_view(folded, n).find(foldedText) != std::string_view::npos;
 }
 
@@ -102,12 +82,6 @@ void ShowNotFound() {
 }
 
 }  // namespace
-
-std::string FoldCase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(kFold[static_cast<uint8_t>(c)]);
-    return out;
-}
 
 bool AreaMatches(const AreaRecord& rec, std::string_view foldedText) {
     return FoldedContains(StripColors(View(rec.description)), foldedText) ||

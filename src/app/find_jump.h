@@ -7,14 +7,12 @@
 #include <string_view>
 
 #include "data/area_record.h"
+#include "data/text_fold.h"
 
 // The text of the last search: "/" then Enter on an empty prompt looks for
 // it again.
 extern std::string lastFindText;
 
-// text with its letters in lower case, the accented ones of code page 437
-// included, so that a search ignores case.
-std::string FoldCase(std::string_view text);
 
 // Whether the area's description (colour codes removed), file name, files
 // path or file-list path contains foldedText, a text already through

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -407,6 +408,22 @@ std::string FailureReason(const std::string& path, int error) {
 }
 
 }  // namespace
+
+bool OpenScratchFile(DataFile& f, std::string_view name) {
+    f = DataFile{};
+    f.name = std::string(name);
+    int fd = open(".", O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // A file system without unnamed files: a named one, unlinked at once.
+        std::error_code ec;
+        std::string path = (std::filesystem::temp_directory_path(ec) / "daxor-scratch-XXXXXX").string();
+        fd = mkostemp(path.data(), O_CLOEXEC);
+        if (fd >= 0) unlink(path.c_str());
+    }
+    if (fd < 0) return false;
+    f.fd = fd;
+    return true;
+}
 
 bool OpenWorkFile(DataFile& f, std::string_view boardPath) {
     const std::optional<std::string> path = PathToOpen(f, boardPath);

@@ -97,6 +97,13 @@ bool MakeDirectory(std::string_view boardPath, std::string& reason);
 // Those few words for a failure of mkdir (errno error).
 std::string DirectoryFailureReason(int error);
 
+// A file of no name, for reading and writing, gone once closed: in the
+// current directory where it can be made, else in the system's directory
+// for temporary files. It holds what a command builds before it is
+// written anywhere that counts. name is what failures report it as.
+// False, errno telling why, when none can be made.
+bool OpenScratchFile(DataFile& f, std::string_view name);
+
 // ---- the session's work copy ----
 
 // The work copy, for reading and writing, never through a symbolic link: a

@@ -1,0 +1,66 @@
+// `daxor sort`: every area of the board in the order of one of its texts,
+// compared without case as find compares them (the letter pairs of code
+// page 437 included), descriptions without their colour codes. A stable
+// sort: areas with the same key keep their order. Each record moves whole,
+// its host's bytes and the bytes behind its length bytes with it.
+#include <algorithm>
+#include <numeric>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/cli.h"
+#include "app/cli_write.h"
+#include "app/find_jump.h"
+#include "data/area_record.h"
+#include "data/area_sort.h"
+
+namespace {
+
+constexpr std::string_view kBy = "--by=";
+
+int SortEdit(SortKey key, bool reverse, const std::vector<AreaRecord>& present, BoardEdit& edit) {
+    const std::vector<int32_t> order = SortedOrder(present, key, reverse);
+    int32_t moved = 0;
+    edit.areas.reserve(present.size());
+    for (size_t at = 0; at < order.size(); ++at) {
+        const int32_t from = order[at];
+        edit.areas.push_back(present[static_cast<size_t>(from)]);
+        if (from == static_cast<int32_t>(at)) continue;
+        ++moved;
+        edit.lines.push_back(AreaLine("moved", static_cast<int32_t>(at), present[static_cast<size_t>(from)]) +
+                             "\t(was " + std::to_string(from) + ")");
+    }
+    edit.summary = "sorted " + std::to_string(present.size()) + " areas by " + std::string(SortKeyName(key)) +
+                   (reverse ? ", reversed" : "") + ": " + std::to_string(moved) + " moved";
+    return 0;
+}
+
+}  // namespace
+
+int SortCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    WriteOptions options;
+    std::optional<SortKey> key;
+    bool reverse = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--dry-run") {
+            options.dryRun = true;
+        } else if (arg == "--quiet") {
+            options.quiet = true;
+        } else if (arg == "--reverse") {
+            reverse = true;
+        } else if (arg.rfind(kBy, 0) == 0 && SortKeyNamed(arg.substr(kBy.size()))) {
+            key = SortKeyNamed(arg.substr(kBy.size()));
+        } else {
+            return BadArgument("unknown argument '" + arg + "'", err);
+        }
+    }
+    if (!key) return BadArgument("sort needs --by=description, --by=filename, --by=path or --by=cdlabel", err);
+    return WriteBoardEdit(
+        options,
+        [&](const std::vector<AreaRecord>& present, BoardEdit& edit, std::ostream&) {
+            return SortEdit(*key, reverse, present, edit);
+        },
+        out, err);
+}

@@ -41,6 +41,19 @@ constexpr std::string_view kUsage =
     "                  [--dry-run] [--quiet]\n"
     "                                      every area in the order of one text,\n"
     "                                      without case; a stable sort\n"
+    "       daxor import [--format=dirs|raid|tree|tsv|json] [--root=DOSPATH]\n"
+    "                    [--at=N] [--cd-label=LABEL] [--visible] [--dry-run]\n"
+    "                    [--quiet] FILE\n"
+    "                                      new areas from a list (FILE - for\n"
+    "                                      standard input): a CD's DIRS.TXT, a\n"
+    "                                      file echo's area list, a directory\n"
+    "                                      tree, or what list writes; an area\n"
+    "                                      whose files path the board has is\n"
+    "                                      skipped; exit 1 for a list it cannot\n"
+    "                                      take (FILE:LINE: why), nothing written\n"
+    "       daxor export --format=dirs|raid [--root=DOSPATH]\n"
+    "                                      the areas as such a list, in UTF-8,\n"
+    "                                      which import reads back\n"
     "       daxor --help                   this text\n"
     "       daxor --version                the program's version\n"
     "\n"
@@ -164,5 +177,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return Finished(RestoreBackup(request, out, err), out, err);
     }
     if (command == "sort") return Finished(SortCommand(args, out, err), out, err);
+    if (command == "import") return Finished(ImportCommand(args, out, err), out, err);
+    if (command == "export") return Finished(ExportCommand(args, out, err), out, err);
     return BadArgument("unknown argument '" + command + "'", err);
 }

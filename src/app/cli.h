@@ -96,3 +96,12 @@ int RestoreBackup(const RestoreRequest& request, std::ostream& out, std::ostream
 // `daxor sort --by=KEY [--reverse] [--dry-run] [--quiet]`: args as the
 // command line gives them, the command's name first.
 int SortCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// `daxor import [--format=F] [--root=DOSPATH] [--at=N] [--cd-label=LABEL]
+// [--visible] [--dry-run] [--quiet] FILE`: new areas from a list; args as
+// the command line gives them, the command's name first.
+int ImportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// `daxor export --format=dirs|raid [--root=DOSPATH]`: the areas as a list
+// that import reads back, on out.
+int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -1,0 +1,79 @@
+// `daxor export`: the board's areas as a CD-ROM's directory list or a file
+// echo's area list, in the UTF-8 that list writes, so that import reads
+// them back. It only reads the board, as list does.
+#include <cerrno>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/cli.h"
+#include "data/area_lists.h"
+#include "data/board_config.h"
+#include "data/board_reading.h"
+#include "platform/files.h"
+#include "platform/shown_text.h"
+#include "ui/dialogs.h"
+
+namespace {
+
+constexpr std::string_view kFormat = "--format=";
+constexpr std::string_view kRoot = "--root=";
+
+struct ExportRequest {
+    std::optional<ListFormat> format;
+    std::optional<std::string> root;  // code page 437, its last backslash
+};
+
+int ReadExportArguments(const std::vector<std::string>& args, ExportRequest& request, std::ostream& err) {
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.starts_with(kFormat)) {
+            const std::optional<ListFormat> format = ListFormatNamed(arg.substr(kFormat.size()));
+            if (format != ListFormat::Dirs && format != ListFormat::Raid) {
+                return BadArgument("export writes --format=dirs or --format=raid, not '" + arg.substr(kFormat.size()) + "'", err);
+            }
+            request.format = format;
+        } else if (arg.starts_with(kRoot)) {
+            std::string why;
+            request.root = DosRoot(arg.substr(kRoot.size()), why);
+            if (!request.root) return BadArgument("--root: " + why, err);
+        } else {
+            return BadArgument("unknown argument '" + arg + "'", err);
+        }
+    }
+    if (!request.format) return BadArgument("export needs --format=dirs or --format=raid", err);
+    if (request.root && request.format == ListFormat::Raid) return BadArgument("--root: a raid list gives no paths", err);
+    return 0;
+}
+
+}  // namespace
+
+int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    ExportRequest request;
+    if (const int code = ReadExportArguments(args, request, err); code != 0) return code;
+    if (const int code = LoadBoardConfig(err); code != 0) return code;
+    const std::string root = request.root ? *request.root : ListRootOf(DefaultAreaPath());
+    const std::string dat = HostFileName("FAREAS.DAT");
+    AreaReader reader;
+    if (!OpenAreaReader(reader, dat)) {
+        PutLine(err, "daxor: " + DescribeFileFailure(dat, errno));
+        return FatalExitCode(Fatal::AreaFile);
+    }
+    AreaRecord rec;
+    while (NextArea(reader, rec)) {
+        std::string why;
+        const std::optional<std::string> line = ExportLine(*request.format, rec, root, why);
+        if (line) {
+            out << *line << '\n';
+        } else {
+            PutLine(err, "daxor: area " + std::to_string(reader.delivered - 1) + " not exported: " + why);
+        }
+    }
+    const int64_t tail = reader.tailBytes;
+    CloseAreaReader(reader);
+    if (tail != 0) {
+        PutLine(err, "daxor: " + BoardTextUtf8(dat) + ": the last " + std::to_string(tail) +
+                         " bytes are not a whole area record and are not exported");
+    }
+    return 0;
+}

@@ -113,3 +113,22 @@ void ShiftBytesUp(FileWindow& window, int64_t from, int64_t length, int64_t shif
     const Copying marked;
     CopyUnitsDown(base, from, length, shift, unit, *window.file);
 }
+
+void RunInWindow(FileWindow& window, const std::function<void(uint8_t* base)>& work) {
+    uint8_t* const base = static_cast<uint8_t*>(window.at) - window.start;
+    const BusErrorGuard guard;
+    if (sigsetjmp(busEscape, 1) != 0) {
+        copying = 0;
+        IoFailure(EIO, window.file->name);
+    }
+    const Copying marked;
+    work(base);
+}
+
+void CopyInWindow(FileWindow& window, uint8_t* base, int64_t from, int64_t to, size_t n) {
+    if (FaultStopsWrite()) {
+        std::memcpy(base + to, base + from, FaultBytesBeforeStop(to, n));
+        IoFailure(EIO, window.file->name);
+    }
+    std::memcpy(base + to, base + from, n);
+}

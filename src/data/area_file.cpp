@@ -105,6 +105,9 @@ void CopyAreasInOrder(const std::vector<std::pair<int32_t, int32_t>>& copies, co
     for (const auto& [from, to] : copies) highest = std::max({highest, from, to});
     FileWindow* window = highest < kMaxAreas + 1 ? AreaWindow() : nullptr;
     if (window != nullptr) {
+        int32_t lowest = highest;
+        for (const auto& [from, to] : copies) lowest = std::min({lowest, from, to});
+        PrepareWindowForWrites(*window, AreaOffset(lowest), AreaOffset(highest + 1));
         RunInWindow(*window, [&](uint8_t* base) {
             for (size_t k = 0; k < copies.size(); ++k) {
                 CopyInWindow(*window, base, AreaOffset(copies[k].first), AreaOffset(copies[k].second), kAreaRecordSize);

@@ -56,6 +56,12 @@ void ShiftBytesUp(FileWindow& window, int64_t from, int64_t length, int64_t shif
 // failure on the file. work copies bytes with CopyInWindow.
 void RunInWindow(FileWindow& window, const std::function<void(uint8_t* base)>& work);
 
+// Maps in, ready for writing, the pages of the file's bytes [from, end)
+// (inside the window and the file) in one go, before many scattered copies
+// touch them one at a time: a fault per page costs more than the copies.
+// Where the kernel cannot, the copies fault them in as they go.
+void PrepareWindowForWrites(FileWindow& window, int64_t from, int64_t end);
+
 // Copies n bytes from offset from to offset to (apart, inside the window
 // and the file): one unit of a move, as a kill would find it cut (the tests'
 // stops land its first bytes only).

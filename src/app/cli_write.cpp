@@ -1,5 +1,6 @@
 #include "app/cli_write.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -37,15 +38,22 @@ struct PresentBoard {
     std::vector<uint8_t> tail;
 };
 
+// The records in one read, straight into their places: a board of 32000
+// areas is 13 MB, and every copy of it on the way costs.
 bool ReadPresentBoard(const std::string& dat, PresentBoard& board) {
-    AreaReader reader;
-    if (!OpenAreaReader(reader, dat)) return false;
-    AreaRecord rec;
-    while (NextArea(reader, rec)) board.areas.push_back(rec);
-    board.tail.resize(static_cast<size_t>(reader.tailBytes));
-    const int64_t tailAt = static_cast<int64_t>(board.areas.size()) * static_cast<int64_t>(kAreaRecordSize);
-    if (!board.tail.empty()) board.tail.resize(ReadBytesAt(reader.file, board.tail.data(), board.tail.size(), tailAt));
-    CloseAreaReader(reader);
+    DataFile file;
+    if (!OpenForReading(file, dat)) return false;
+    const int64_t size = FileSizeBytes(file);
+    const auto record = static_cast<int64_t>(kAreaRecordSize);
+    board.areas.resize(static_cast<size_t>(size / record));
+    const size_t wanted = board.areas.size() * kAreaRecordSize;
+    const size_t got = wanted == 0 ? 0 : ReadBytesAt(file, board.areas.data(), wanted, 0);
+    // A file cut short meanwhile ends at its last whole record, as a reader's does.
+    board.areas.resize(got / kAreaRecordSize);
+    const int64_t whole = static_cast<int64_t>(board.areas.size()) * record;
+    board.tail.resize(static_cast<size_t>(std::max<int64_t>(0, size - whole)));
+    if (!board.tail.empty()) board.tail.resize(ReadBytesAt(file, board.tail.data(), board.tail.size(), whole));
+    CloseFile(file);
     return true;
 }
 
@@ -172,7 +180,14 @@ int WriteBoardEdit(const WriteOptions& options, const EditBuilder& build, std::o
     if (!CanOpenForWriting(dat)) return FileRefused(err, Fatal::AreaFile, dat, errno);
     if (!CanOpenForWriting(idx)) return FileRefused(err, Fatal::Index, idx, errno);
     DataFile scratch;
-    if (!WriteScratchBoard(edit, present.tail, scratch)) {
+    // The present areas and then the new ones are let go as soon as they
+    // are done with: the pages of a board of 32000 areas, freed, are the
+    // ones the kernel hands to the files written next, which then cost no
+    // fresh memory of their own.
+    std::vector<AreaRecord>().swap(present.areas);
+    const bool putTogether = WriteScratchBoard(edit, present.tail, scratch);
+    std::vector<AreaRecord>().swap(edit.areas);
+    if (!putTogether) {
         const int error = scratch.shortWrite ? ENOSPC : errno;
         CloseFile(scratch);
         return NotPutTogether(err, error);

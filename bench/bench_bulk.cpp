@@ -200,9 +200,9 @@ void ImportFigures(const fs::path& dir, int rounds) {
         size_t made = 0;
         const double p = Seconds([&] {
             const ListReading reading = ReadList(ListFormat::Dirs, listText, "DIRS.TXT");
-            made = ImportAreas(present, reading.areas, settings).areas.size();
+            made = ImportAreas(present, reading.areas, settings).added.size();
         });
-        if (made != static_cast<size_t>(kFullBoard)) Fail("the 5000 lines did not make 5000 areas");
+        if (made != static_cast<size_t>(kManyLines)) Fail("the 5000 lines did not make 5000 areas");
         if (fs::file_size(roomFor5000.data / "FAREAS.DAT") != kFullBoard * kAreaRecordSize) Fail("the import wrote no full board");
         if (round == 0) continue;  // every file there as it is in use
         cp.push_back(c), fewLines.push_back(f), frame.push_back(w), manyLines.push_back(m), inProcess.push_back(p);

@@ -1,12 +1,14 @@
 // `daxor export`: the board's areas as a CD-ROM's directory list or a file
-// echo's area list, in the UTF-8 that list writes, so that import reads
-// them back. It only reads the board, as list does.
+// echo's area list, in the UTF-8 that list writes (a terminal shows it,
+// and import reads it back). It only reads the board, as list does: no
+// lock, nothing written.
 #include <cerrno>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/cli.h"
+#include "app/cli_write.h"
 #include "data/area_lists.h"
 #include "data/board_config.h"
 #include "data/board_reading.h"
@@ -55,25 +57,26 @@ int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::
     const std::string root = request.root ? *request.root : ListRootOf(DefaultAreaPath());
     const std::string dat = HostFileName("FAREAS.DAT");
     AreaReader reader;
-    if (!OpenAreaReader(reader, dat)) {
-        PutLine(err, "daxor: " + DescribeFileFailure(dat, errno));
-        return FatalExitCode(Fatal::AreaFile);
-    }
+    if (!OpenAreaReader(reader, dat)) return FileRefused(err, Fatal::AreaFile, dat, errno);
     AreaRecord rec;
+    int32_t left = 0;
     while (NextArea(reader, rec)) {
         std::string why;
-        const std::optional<std::string> line = ExportLine(*request.format, rec, root, why);
-        if (line) {
+        if (const std::optional<std::string> line = ExportLine(*request.format, rec, root, why)) {
             out << *line << '\n';
         } else {
             PutLine(err, "daxor: area " + std::to_string(reader.delivered - 1) + " not exported: " + why);
+            ++left;
         }
     }
     const int64_t tail = reader.tailBytes;
     CloseAreaReader(reader);
     if (tail != 0) {
-        PutLine(err, "daxor: " + BoardTextUtf8(dat) + ": the last " + std::to_string(tail) +
+        PutLine(err, "daxor: " + LinuxPathOf(dat) + ": the last " + std::to_string(tail) +
                          " bytes are not a whole area record and are not exported");
     }
-    return 0;
+    // A list that lacks areas is no copy of the board: a script that reads
+    // it back is told so.
+    if (left == 0) return 0;
+    return Refuse(err, kInputRefused, std::to_string(left) + (left == 1 ? " area" : " areas") + " not exported");
 }

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/cli.h"
+#include "data/area_field_names.h"
 #include "data/area_record.h"
 #include "data/board_config.h"
 #include "data/board_reading.h"
@@ -18,36 +19,6 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// The flag bits by the names the record gives them; the host's own bits
-// (4, 32, 64, 128) have no name here and are shown by value.
-std::vector<std::string> FlagNames(uint8_t flags) {
-    struct Named {
-        uint8_t bit;
-        const char* name;
-    };
-    static constexpr Named kNamed[] = {{NoRatio, "NoRatio"}, {Visible, "Visible"}, {CdRom, "CdRom"}, {GifSpec, "GifSpec"}};
-    std::vector<std::string> names;
-    for (int bit = 1; bit <= 128; bit <<= 1) {
-        if ((flags & bit) == 0) continue;
-        std::string name = "Host" + std::to_string(bit);
-        for (const Named& n : kNamed) {
-            if (n.bit == bit) name = n.name;
-        }
-        names.push_back(name);
-    }
-    return names;
-}
-
-// As the editors show it; "" for a value they show no text for.
-std::string ScanTypeName(uint8_t scanType) {
-    switch (scanType) {
-        case 0: return "Default ON";
-        case 1: return "Default OFF";
-        case 2: return "Mandatory";
-        default: return "";
-    }
-}
 
 template <size_t N>
 std::string Utf8(const ShortString<N>& s) {
@@ -79,10 +50,6 @@ Json AreaJson(int32_t n, const AreaRecord& a) {
     return j;
 }
 
-constexpr const char* kTsvHeader =
-    "record\tdescription\traw_description\tfile_name\tlist_header\tfiles_path\tfile_list_path\tarchive_type\t"
-    "flags\tscan_type\tcd_rom\tcd_label\tsysop_acs\tlist_acs\tnames_acs\tupload_acs\tdownload_acs\n";
-
 // Code page 437 gives every byte below 0x20 a picture, so no text of a
 // record can hold a tab or a line break of its own.
 void WriteTsvLine(std::ostream& out, int32_t n, const AreaRecord& a) {
@@ -110,7 +77,7 @@ int ListAreas(bool json, std::ostream& out, std::ostream& err) {
     }
     // Written area by area, so that a board of any size takes one block of
     // records in memory, and a JSON array one element at a time.
-    if (!json) out << kTsvHeader;
+    if (!json) out << kListTsvHeader << '\n';
     if (json) out << "[";
     AreaRecord rec;
     while (NextArea(reader, rec)) {

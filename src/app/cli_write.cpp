@@ -45,6 +45,8 @@ bool ReadPresentBoard(const std::string& dat, PresentBoard& board) {
     if (!OpenForReading(file, dat)) return false;
     const int64_t size = FileSizeBytes(file);
     const auto record = static_cast<int64_t>(kAreaRecordSize);
+    // Room for a full board from the start: room not written is no memory yet.
+    board.areas.reserve(static_cast<size_t>(std::max<int64_t>(size / record, kMaxAreas)));
     board.areas.resize(static_cast<size_t>(size / record));
     const size_t wanted = board.areas.size() * kAreaRecordSize;
     const size_t got = wanted == 0 ? 0 : ReadBytesAt(file, board.areas.data(), wanted, 0);

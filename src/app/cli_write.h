@@ -64,8 +64,11 @@ struct WriteOptions {
 };
 
 // Builds the edit from the board's present areas; 0, or an exit code after
-// it has told err why (kInputRefused for input it cannot take).
-using EditBuilder = std::function<int(const std::vector<AreaRecord>& present, BoardEdit& edit, std::ostream& err)>;
+// it has told err why (kInputRefused for input it cannot take). The
+// builder may take present's areas for the new board (std::move): they
+// are not needed after it, and their storage has room for as many areas
+// as a board holds, so that areas put in among them move none elsewhere.
+using EditBuilder = std::function<int(std::vector<AreaRecord>& present, BoardEdit& edit, std::ostream& err)>;
 
 // The whole of a writing command: the configuration, the locks, the present
 // areas of FAREAS.DAT (the bytes after its last whole record are kept

@@ -1,16 +1,17 @@
 #include "data/area_import.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "data/area_names.h"
+#include "data/board_config.h"
+#include "data/list_lines.h"
 #include "data/tag_set.h"
 #include "platform/shown_text.h"
 
 namespace {
-
-constexpr size_t kPathLength = 40;
 
 // Which area has a files path: one of the board's, or one the list
 // added before.
@@ -19,9 +20,20 @@ struct PathHolder {
     int32_t index;  // among the board's areas, or among those added
 };
 
-// The record a new area starts from: the host's bytes of the area at the
-// place it goes to (of the last area when it goes after it), none on an
-// empty board; then the values Ins gives.
+using PathHolders = std::unordered_map<std::string, PathHolder>;
+
+// An area left out for its path, told once the number of areas added,
+// and so the numbers of the board's areas after them, is known.
+struct Skip {
+    size_t step;
+    PathHolder holder;
+    std::string where;
+    std::string filesPath;
+};
+
+// The record a new area starts from, as Ins makes it: the host's bytes of
+// the area at the place it goes to (of the last area when it goes after
+// it; none on an empty board), then the values of a new area.
 AreaRecord NewAreaAt(const std::vector<AreaRecord>& present, const ImportSettings& settings) {
     AreaRecord area;
     std::memset(&area, 0, sizeof area);
@@ -66,23 +78,30 @@ std::string FileNameFor(const ListedArea& listed, const std::string& filesPath, 
     return name;
 }
 
-struct Skip {
-    size_t step;
-    PathHolder holder;
-    std::string where;
-    std::string filesPath;
-};
+// The area made of a line of the list, with the command's own settings
+// last: they hold for every area it adds.
+AreaRecord MadeArea(const AreaRecord& blank, const ListedArea& item, const std::string& filesPath, FileNameSet& names,
+                    const ImportSettings& settings, std::string& note) {
+    AreaRecord area = blank;
+    TakeGivenFields(area, item.given);
+    Assign(area.filesPath, filesPath);
+    Assign(area.fileName, FileNameFor(item, filesPath, names, note));
+    if (settings.cdLabel) {
+        Assign(area.cdLabel, *settings.cdLabel);
+        area.areaFlags |= CdRom;
+    }
+    if (settings.visible) area.areaFlags |= Visible;
+    return area;
+}
 
-int32_t RecordOf(const PathHolder& holder, const ImportSettings& settings, int32_t added) {
-    if (!holder.onBoard) return settings.at + holder.index;
-    return holder.index < settings.at ? holder.index : holder.index + added;
+std::string_view FilesPathView(const AreaRecord& area) {
+    return {reinterpret_cast<const char*>(area.filesPath.chars), std::min<size_t>(area.filesPath.length, kListPathLength)};
 }
 
 // The board's areas that have a files path the list has too, found
 // through the paths' hashes: the board's paths are many, the list's
 // often few, and none of the board's needs a key of its own made.
-std::unordered_map<std::string, PathHolder> BoardHoldersOf(const std::vector<AreaRecord>& present,
-                                                           const std::vector<std::string>& listedPaths) {
+PathHolders BoardHoldersOf(const std::vector<AreaRecord>& present, const std::vector<std::string>& listedPaths) {
     std::unordered_set<uint64_t> hashes;
     std::unordered_set<std::string> keys;
     for (const std::string& path : listedPaths) {
@@ -90,18 +109,51 @@ std::unordered_map<std::string, PathHolder> BoardHoldersOf(const std::vector<Are
         keys.insert(PathKey(path));
     }
     keys.erase("");
-    std::unordered_map<std::string, PathHolder> holders;
+    PathHolders holders;
     for (size_t i = 0; i < present.size(); ++i) {
-        const std::string_view path(reinterpret_cast<const char*>(present[i].filesPath.chars),
-                                    std::min<size_t>(present[i].filesPath.length, kPathLength));
+        const std::string_view path = FilesPathView(present[i]);
         if (path.empty() || !hashes.contains(PathKeyHash(path))) continue;
         std::string key = PathKey(path);
+        // The first area with the path is the one named: emplace keeps it.
         if (keys.contains(key)) holders.emplace(std::move(key), PathHolder{true, static_cast<int32_t>(i)});
     }
     return holders;
 }
 
+std::optional<ListError> TooLongPath(const ListedArea& item, const std::string& filesPath) {
+    if (filesPath.size() <= kListPathLength) return std::nullopt;
+    return ListError{item.where, "the files path " + Quoted(filesPath) + " is " + TooLong(filesPath.size(), kListPathLength) +
+                                     ": it would be cut, and name another directory"};
+}
+
+int32_t RecordOf(const PathHolder& holder, const ImportSettings& settings, int32_t added) {
+    if (!holder.onBoard) return settings.at + holder.index;
+    return holder.index < settings.at ? holder.index : holder.index + added;
+}
+
+// Each skipped line told with the number its path's area has on the new board.
+void TellSkips(const std::vector<Skip>& skips, const std::vector<AreaRecord>& present, const ImportSettings& settings,
+               ImportResult& result) {
+    const auto added = static_cast<int32_t>(result.added.size());
+    for (const Skip& skip : skips) {
+        ImportedArea& step = result.steps[skip.step];
+        const auto index = static_cast<size_t>(skip.holder.index);
+        step.record = RecordOf(skip.holder, settings, added);
+        step.area = skip.holder.onBoard ? present[index] : result.added[index];
+        step.note = skip.where + ": the files path " + BoardTextUtf8(skip.filesPath) + " is area " + std::to_string(step.record) +
+                    (skip.holder.onBoard ? "'s already" : "'s, which this list adds before");
+    }
+}
+
 }  // namespace
+
+ImportSettings DefaultImportSettings(int32_t at) {
+    ImportSettings settings;
+    settings.defaultAreaPath = DefaultAreaPath();
+    settings.root = ListRootOf(settings.defaultAreaPath);
+    settings.at = at;
+    return settings;
+}
 
 ImportResult ImportAreas(const std::vector<AreaRecord>& present, const std::vector<ListedArea>& listed,
                          const ImportSettings& settings) {
@@ -110,54 +162,34 @@ ImportResult ImportAreas(const std::vector<AreaRecord>& present, const std::vect
     filesPaths.reserve(listed.size());
     for (const ListedArea& item : listed) filesPaths.push_back(FilesPathOf(item, settings));
     FileNameSet names = FileNamesOf(present);
-    std::unordered_map<std::string, PathHolder> holders = BoardHoldersOf(present, filesPaths);
+    PathHolders holders = BoardHoldersOf(present, filesPaths);
     const AreaRecord blank = NewAreaAt(present, settings);
-    std::vector<AreaRecord> added;
     std::vector<Skip> skips;
     for (size_t n = 0; n < listed.size(); ++n) {
         const ListedArea& item = listed[n];
         const std::string& filesPath = filesPaths[n];
-        if (filesPath.size() > kPathLength) {
-            result.error = ListError{item.where, "the files path " + BoardTextUtf8(filesPath) + " is " + std::to_string(filesPath.size()) +
-                                                     " characters, more than the " + std::to_string(kPathLength) + " of its field"};
-            return result;
-        }
+        if ((result.error = TooLongPath(item, filesPath))) return result;
         const std::string key = PathKey(filesPath);
         if (const auto held = holders.find(key); !key.empty() && held != holders.end()) {
             skips.push_back({result.steps.size(), held->second, item.where, filesPath});
             result.steps.push_back({ImportStep::Skipped, 0, {}, ""});
             continue;
         }
-        if (present.size() + added.size() >= static_cast<size_t>(kMaxAreas)) {
+        if (present.size() + result.added.size() >= static_cast<size_t>(kMaxAreas)) {
             result.error = ListError{item.where, "one area more than the " + std::to_string(kMaxAreas) + " a board holds"};
             return result;
         }
-        AreaRecord area = blank;
         std::string note;
-        TakeGivenFields(area, item.given);
-        Assign(area.filesPath, filesPath);
-        Assign(area.fileName, FileNameFor(item, filesPath, names, note));
-        if (settings.cdLabel) {
-            Assign(area.cdLabel, *settings.cdLabel);
-            area.areaFlags |= CdRom;
-        }
-        if (settings.visible) area.areaFlags |= Visible;
-        if (!key.empty()) holders.emplace(key, PathHolder{false, static_cast<int32_t>(added.size())});
-        result.steps.push_back({ImportStep::Added, settings.at + static_cast<int32_t>(added.size()), area, note});
-        added.push_back(area);
+        const AreaRecord area = MadeArea(blank, item, filesPath, names, settings, note);
+        if (!key.empty()) holders.emplace(key, PathHolder{false, static_cast<int32_t>(result.added.size())});
+        result.steps.push_back({ImportStep::Added, settings.at + static_cast<int32_t>(result.added.size()), area, note});
+        result.added.push_back(area);
     }
-    result.added = static_cast<int32_t>(added.size());
     result.skipped = static_cast<int32_t>(skips.size());
-    for (const Skip& skip : skips) {
-        ImportedArea& step = result.steps[skip.step];
-        step.record = RecordOf(skip.holder, settings, result.added);
-        step.area = skip.holder.onBoard ? present[static_cast<size_t>(skip.holder.index)] : added[static_cast<size_t>(skip.holder.index)];
-        step.note = skip.where + ": the files path " + BoardTextUtf8(skip.filesPath) + " is area " + std::to_string(step.record) +
-                    (skip.holder.onBoard ? "'s already" : "'s, which this list adds before");
-    }
-    result.areas.reserve(present.size() + added.size());
-    result.areas.assign(present.begin(), present.begin() + settings.at);
-    result.areas.insert(result.areas.end(), added.begin(), added.end());
-    result.areas.insert(result.areas.end(), present.begin() + settings.at, present.end());
+    TellSkips(skips, present, settings, result);
     return result;
+}
+
+void InsertImported(std::vector<AreaRecord>& board, int32_t at, const std::vector<AreaRecord>& added) {
+    board.insert(board.begin() + at, added.begin(), added.end());
 }

@@ -1,7 +1,9 @@
 // The lists areas come in as (import) and go out as (export): a CD-ROM's
 // directory list, a file echo's area list, a directory tree, and what
-// `daxor list` writes. Reading one gives the areas it names, each with
-// the place it stands at, or the first place that cannot be read.
+// `daxor list` writes. Reading one gives the areas it names, each with the
+// place it stands at, or the first place that cannot be read and why.
+// Nothing here writes anything or needs a terminal: the browser reads
+// lists through these as the command line does.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "data/area_record.h"
+#include "platform/directory_tree.h"
 
 enum class ListFormat { Dirs, Raid, Tree, Tsv, Json };
 
@@ -18,8 +21,8 @@ enum class ListFormat { Dirs, Raid, Tree, Tsv, Json };
 std::string_view ListFormatName(ListFormat format);
 std::optional<ListFormat> ListFormatNamed(std::string_view name);
 
-// Whether a list gives every field of its areas (tsv, json) rather than a
-// directory and a description to make an area of.
+// Whether a list gives every field of its areas (tsv, json), files paths
+// whole, rather than a directory and a description to make an area of.
 bool GivesWholeAreas(ListFormat format);
 
 // The fields a tsv or json line gives, in code page 437; those it does
@@ -36,16 +39,16 @@ struct ListedArea {
     // Code page 437 with backslashes. Relative to the import's root, no
     // backslash at either end ("" for the root itself), unless whole.
     std::string path;
-    bool wholePath = false;  // a files path as it stands: a drive's, or one tsv/json give
-    std::optional<std::string> fileName;     // as given (tsv, json); else made from the path
+    bool wholePath = false;  // a files path as it stands: one on a drive ("D:\GAMES\"), or one tsv/json give
+    std::optional<std::string> fileName;  // as given (tsv, json); else made from the path
     // All that tsv and json give; the description alone (its first 40
     // characters) for the others.
     GivenFields given;
 };
 
 struct ListError {
-    std::string where;
-    std::string reason;
+    std::string where;   // as ListedArea's
+    std::string reason;  // UTF-8, to be made fit for a terminal where shown
 };
 
 struct ListReading {
@@ -59,27 +62,28 @@ struct ListReading {
 // byte order mark and blank lines at the start are passed over.
 ListFormat RecognisedFormat(std::string_view text);
 
-// The areas of a list of any format but tree; label names the file in
-// the places ("DIRS.TXT", "standard input").
+// The areas of a list's text, in any format but tree; label names the
+// file in the places ("DIRS.TXT", "standard input"). Either line end;
+// blank lines are passed over, and so are lines starting with ";" but in
+// tsv and json. dirs and raid are code page 437, or UTF-8 throughout as
+// export writes them; tsv and json are UTF-8 as list writes them.
 ListReading ReadList(ListFormat format, std::string_view text, std::string_view label);
 
-// A directory of a tree that holds a file: where it is (for a message)
-// and the names of the directories down to it, as the file system gives
-// them (UTF-8).
-struct TreeDirectory {
-    std::string where;
-    std::vector<std::string> parts;
-};
-
-// The areas of a tree's directories, in the order given.
+// The areas of a tree's directories, in the order given: each one's path
+// from the top, its own name the description.
 ListReading ReadTree(const std::vector<TreeDirectory>& directories);
+
+// The same for the tree on disk under top (a Linux path): one area per
+// directory below it that holds a file.
+ListReading ReadTreeAt(const std::string& top);
 
 // A board's DOS path as a root: with its last backslash (an empty one
 // stays empty).
 std::string ListRootOf(std::string_view dosPath);
 
-// A DOS path given for a root (UTF-8, from the command line), with
-// backslashes and its last one; nullopt, with why, when it cannot be one.
+// A DOS path given for a root (UTF-8, from the command line or a field),
+// with backslashes and its last one; nullopt, with why, when it cannot be
+// one.
 std::optional<std::string> DosRoot(std::string_view given, std::string& why);
 
 // An area's line in an export (UTF-8, no line end), or nullopt, with why,

@@ -8,10 +8,10 @@ namespace {
 
 constexpr size_t kFileNameLength = 8;
 constexpr std::string_view kNameOfNothing = "AREA";
-// What a DOS file name may hold besides letters and digits. The backquote
-// is left out: in a description it starts a colour code, and names are
-// shown beside descriptions.
-constexpr std::string_view kNamePunctuation = "!#$%&'()-@^_{}~";
+// What a file name may hold besides letters and digits: what the area
+// editor lets the sysop type into one, so that a name made here can be
+// typed again there.
+constexpr std::string_view kNamePunctuation = "!#$%&()-@^_{}~";
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -19,8 +19,6 @@ bool IsAsciiLetterOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' &
 
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// wanted with number in place of its end: one character longer than
-// wanted, at most a file name's length, and never without its first letter.
 // A name as the set holds it: folded, its bytes packed from the lowest.
 // Names are 8 characters at most; a byte 0 in one reads as its end, which
 // at worst makes a free name look taken.
@@ -56,6 +54,9 @@ void ForEachKeyChar(std::string_view path, Each each) {
 constexpr uint64_t kFnvOffset = 14695981039346656037ULL;
 constexpr uint64_t kFnvPrime = 1099511628211ULL;
 
+// wanted with number in place of its end: one character longer than
+// wanted while that fits in a file name, the digits then overwriting its
+// last characters.
 std::string Numbered(std::string_view wanted, int number) {
     const std::string digits = std::to_string(number);
     const size_t length = std::min(kFileNameLength, std::max(wanted.size() + 1, digits.size() + 1));

@@ -30,8 +30,8 @@ FileNameSet FileNamesOf(const std::vector<AreaRecord>& areas);
 std::string LastPathPart(std::string_view path);
 
 // The file name a directory name gives: in upper case, only the
-// characters a DOS file name may hold, the first 8; "AREA" when no
-// character is left.
+// characters the area editor takes for a file name (letters and digits
+// of ASCII and ~!@#$%^&()-_{}), the first 8; "AREA" when none is left.
 std::string FileNameOf(std::string_view part);
 
 // wanted when no name of the set is it without case, else wanted with its

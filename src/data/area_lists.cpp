@@ -57,8 +57,9 @@ ListFormat RecognisedFormat(std::string_view text) {
     return ListFormat::Dirs;
 }
 
-ListReading ReadList(ListFormat format, std::string_view text, std::string_view label) {
-    const std::string_view body = ListBody(text);
+namespace {
+
+ListReading ReadBody(ListFormat format, std::string_view body, std::string_view label) {
     switch (format) {
         case ListFormat::Raid: return ReadRaid(body, label);
         case ListFormat::Tsv: return ReadTsv(body, label);
@@ -69,7 +70,7 @@ ListReading ReadList(ListFormat format, std::string_view text, std::string_view 
     return ReadDirs(body, label);
 }
 
-ListReading ReadTree(const std::vector<TreeDirectory>& directories) {
+ListReading TreeAreas(const std::vector<TreeDirectory>& directories) {
     ListReading reading;
     for (const TreeDirectory& dir : directories) {
         ListedArea area;
@@ -88,6 +89,23 @@ ListReading ReadTree(const std::vector<TreeDirectory>& directories) {
     return reading;
 }
 
+// A list is taken whole or not at all: the areas read before the line
+// that stopped it are none of the result.
+ListReading Whole(ListReading reading) {
+    if (reading.error) reading.areas.clear();
+    return reading;
+}
+
+}  // namespace
+
+ListReading ReadList(ListFormat format, std::string_view text, std::string_view label) {
+    return Whole(ReadBody(format, ListBody(text), label));
+}
+
+ListReading ReadTree(const std::vector<TreeDirectory>& directories) {
+    return Whole(TreeAreas(directories));
+}
+
 ListReading ReadTreeAt(const std::string& top) {
     std::vector<TreeDirectory> directories;
     std::string failedAt, why;
@@ -96,5 +114,5 @@ ListReading ReadTreeAt(const std::string& top) {
         reading.error = ListError{failedAt, why};
         return reading;
     }
-    return ReadTree(directories);
+    return Whole(ReadTree(directories));
 }

@@ -390,7 +390,7 @@ TEST_F(ImportTest, AnExportImportedIntoAnotherBoardGivesTheSameAreas) {
         ASSERT_EQ(imported.code, 0) << imported.err;
         const std::vector<AreaRecord> now = RecordsIn(other.dataDir / "FAREAS.DAT");
         ASSERT_EQ(now.size(), 6u);
-        for (size_t i = 0; i < 5; ++i) EXPECT_EQ(ShownOf(now[i + 1], true), ShownOf(board.areas[i], true)) << i;
+        for (size_t i = 0; i < 5; ++i) EXPECT_EQ(ShownOf(now[i + 1]), ShownOf(board.areas[i], true)) << i;
     }
 }
 

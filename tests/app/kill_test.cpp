@@ -8,7 +8,8 @@
 // boundary by a preloaded library (tests/shim/), as SIGKILL stops a write
 // that it catches under way. A restore (daxor restore) killed at any
 // moment leaves such a pair too, and every copy of the board kept before
-// it still under some name, and so does a sort (daxor sort). A failure
+// it still under some name, and so does each command that writes the
+// board from the command line (daxor sort, daxor import). A failure
 // names the run, its delay or write and the seed: DAXOR_KILL_SEED=<seed>
 // repeats the random choices.
 #include <gtest/gtest.h>
@@ -1044,21 +1045,40 @@ bool SameRecordsInAnyOrder(const std::vector<uint8_t>& a, const std::vector<uint
     return left == right;
 }
 
-class KilledSort : public ::testing::Test {
+// A command that writes the board from the command line, killed as a
+// script's run of it may be.
+struct WritingCommand {
+    const char* name;
+    std::vector<std::string> args;  // "LIST" stands for the list file below
+    std::string list;               // the list it reads, when it reads one
+    std::string doneLine;           // the start of its last line, a whole run's
+    bool movesAreasOnly;            // a sort: the board's own records in another order
+};
+
+std::string TwoDirectories() { return "\\NEW\\ONE  First new area\r\n\\NEW\\TWO  Second new area\r\n"; }
+
+const WritingCommand kWritingCommands[] = {
+    {"sort", {"sort", "--by=description", "--reverse"}, "", "sorted " + std::to_string(kBoardAreas) + " areas by description, reversed: ", true},
+    // Two areas before the first: every record of the board moves on by two.
+    {"import", {"import", "--at=0", "--cd-label=KILLED", "LIST"}, TwoDirectories(), "added 2 areas from ", false},
+};
+
+class KilledCommand : public ::testing::TestWithParam<WritingCommand> {
 protected:
     KillBoard board;
-    std::vector<std::vector<uint8_t>> kept;  // FAREAS.BAK and FAREAS.B01 before the sort
+    std::vector<std::vector<uint8_t>> kept;  // FAREAS.BAK and FAREAS.B01 before the command
     const std::vector<uint8_t> workCopy = BytesOf(SmallAreas(3));  // an earlier session's
-    DatAndIndex written;                     // what the sort is to leave
+    DatAndIndex written;                     // what the command is to leave
     std::map<std::string, int> states;
     std::string failures;
-    ScratchDir outputs;
+    ScratchDir outputs;  // its output, and the list it reads
 
     void SetUp() override {
         SetTestTimeLimit(kKillTestTimeLimit);
         SKIP_IN_SANITIZED_BUILD();
         MakeBoard(board, true);
         for (size_t by = 1; by <= 2; ++by) kept.push_back(Rotated(board.files.dat, by));
+        PutFile(outputs.path / "LIST.TXT", std::vector<uint8_t>(GetParam().list.begin(), GetParam().list.end()));
     }
 
     void Afresh() {
@@ -1069,7 +1089,29 @@ protected:
     }
 
     void Start(CommandRun& run) {
-        StartCommand(run, board.work, {"sort", "--by=description", "--reverse"}, BoardEnvironment(board), outputs.path);
+        std::vector<std::string> args = GetParam().args;
+        for (std::string& a : args) {
+            if (a == "LIST") a = (outputs.path / "LIST.TXT").string();
+        }
+        StartCommand(run, board.work, args, BoardEnvironment(board), outputs.path);
+    }
+
+    // What a whole run left is what every killed one is judged against.
+    void CheckTheWholeRun() {
+        const WritingCommand& c = GetParam();
+        written.dat = ReadFileBytes(board.spec.dataDir / "FAREAS.DAT");
+        written.idx = IndexBytes(RecordsOf(written.dat));
+        ASSERT_NE(written.dat, board.files.dat) << "the " << c.name << " changed nothing: the runs would tell nothing";
+        if (c.movesAreasOnly) {
+            ASSERT_TRUE(SameRecordsInAnyOrder(written.dat, board.files.dat)) << "the sort did not move whole records";
+        } else {
+            ASSERT_EQ(written.dat.size(), board.files.dat.size() + 2 * kAreaRecordSize);
+            ASSERT_TRUE(std::equal(board.files.dat.begin(), board.files.dat.end(), written.dat.begin() + 2 * kAreaRecordSize))
+                << "the board's own areas did not move on whole by two";
+        }
+        ASSERT_EQ(ReadFileBytes(board.spec.dataDir / "FAREAS.IDX"), written.idx);
+        const std::vector<uint8_t> out = ReadFileBytes(outputs.path / "out");
+        ASSERT_NE(std::string(out.begin(), out.end()).find(c.doneLine), std::string::npos);
     }
 
     void Judge(const std::string& name, const CommandRun& run) {
@@ -1089,17 +1131,18 @@ protected:
             failures += how + std::to_string(copies.generations) + " backups left of " + std::to_string(kept.size()) + "\n";
         if (ReadFileBytes(board.work / "FAREAS.DAX") != workCopy) failures += how + "the work copy changed\n";
         for (const auto& e : fs::directory_iterator(board.work))
-            if (e.path().filename() != "FAREAS.DAX") failures += how + "the sort left " + e.path().string() + " in the work directory\n";
+            if (e.path().filename() != "FAREAS.DAX") failures += how + "it left " + e.path().string() + " in the work directory\n";
     }
 };
 
-// SIGKILL at moments spread over the whole sort of a board of nearly
-// 32000 areas (the real program, as a script starts it, its output to
-// files), timed from its start by a first run: FAREAS.DAT is the old file
-// or the sorted one, FAREAS.IDX one that goes with it (or empty), every
-// board kept before is still under some name, and the work copy is as it
-// was.
-TEST_F(KilledSort, LeavesTheBoardFilesAPairAndEveryBackup) {
+// SIGKILL at moments spread over the whole run of each writing command
+// on a board of nearly 32000 areas (the real program, as a script starts
+// it, its output to files), timed from its start by a first run:
+// FAREAS.DAT is the old file or the new one, FAREAS.IDX one that goes
+// with it (or empty), every board kept before is still under some name,
+// and the work copy is as it was.
+TEST_P(KilledCommand, LeavesTheBoardFilesAPairAndEveryBackup) {
+    const WritingCommand& c = GetParam();
     const uint64_t seed = RunSeed();
     std::mt19937_64 rng(seed);
     std::chrono::microseconds whole{};
@@ -1111,25 +1154,19 @@ TEST_F(KilledSort, LeavesTheBoardFilesAPairAndEveryBackup) {
         ASSERT_TRUE(WaitForCommand(run, kStepTimeout));
         whole = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
         ASSERT_EQ(HowItEnded(run), "exit 0");
-        written.dat = ReadFileBytes(board.spec.dataDir / "FAREAS.DAT");
-        written.idx = IndexBytes(RecordsOf(written.dat));
-        ASSERT_NE(written.dat, board.files.dat) << "the sort moved no area: the runs would tell nothing";
-        ASSERT_TRUE(SameRecordsInAnyOrder(written.dat, board.files.dat)) << "the sort did not move whole records";
-        ASSERT_EQ(ReadFileBytes(board.spec.dataDir / "FAREAS.IDX"), written.idx);
-        const std::vector<uint8_t> out = ReadFileBytes(outputs.path / "out");
-        ASSERT_NE(std::string(out.begin(), out.end()).find("sorted " + std::to_string(kBoardAreas) + " areas by description, reversed: "),
-                  std::string::npos);
+        CheckTheWholeRun();
+        if (HasFatalFailure()) return;
         Judge("the measured run", run);
         ASSERT_EQ(states["new with its index"], 1) << failures;
         ASSERT_TRUE(failures.empty()) << failures;
         states.clear();
     }
-    int inside = 0;  // killed after the sort's first change in the data directory
+    int inside = 0;  // killed after the command's first change in the data directory
     for (int run = 1; run <= kRuns; ++run) {
         const double stretch = (run - 1 + std::uniform_real_distribution<double>(0, 1)(rng)) / kRuns;
         const auto delay = std::chrono::microseconds(static_cast<int64_t>(stretch * static_cast<double>(whole.count())));
-        const std::string name = "run " + std::to_string(run) + " (kill " + std::to_string(delay.count()) +
-                                 " us after the start, the sort takes " + std::to_string(whole.count()) + " us, " + SeedNote(seed) + ")";
+        const std::string name = "run " + std::to_string(run) + " (kill " + std::to_string(delay.count()) + " us after the start, the " +
+                                 c.name + " takes " + std::to_string(whole.count()) + " us, " + SeedNote(seed) + ")";
         Afresh();
         FileWatch dir;
         ASSERT_TRUE(Watch(dir, board.spec.dataDir, kDirectoryChanges));
@@ -1144,8 +1181,11 @@ TEST_F(KilledSort, LeavesTheBoardFilesAPairAndEveryBackup) {
     EXPECT_TRUE(failures.empty()) << "runs that lost a board or left a pair of files that do not belong together (" << SummaryOf(states)
                                   << "):\n"
                                   << failures;
-    EXPECT_GT(inside, 0) << "no kill came after the sort had begun to write the board (" << SummaryOf(states)
+    EXPECT_GT(inside, 0) << "no kill came after the " << c.name << " had begun to write the board (" << SummaryOf(states)
                          << "): the runs tried no moment inside its write-back";
 }
+
+INSTANTIATE_TEST_SUITE_P(Commands, KilledCommand, ::testing::ValuesIn(kWritingCommands),
+                         [](const ::testing::TestParamInfo<WritingCommand>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -10,13 +10,6 @@
 // each to cp + fsync.
 //
 //   bench_sort [areas] [rounds]     (default 32000 areas, 9 rounds)
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <fcntl.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,68 +19,22 @@
 #include <vector>
 
 #include "app/cli.h"
+#include "bench_programs.h"
 #include "board/sample_board.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-namespace {
-
-void Fail(const std::string& what) {
-    std::fprintf(stderr, "bench_sort: %s\n", what.c_str());
-    std::exit(1);
-}
-
-double Seconds(const std::function<void()>& run) {
-    const auto t0 = Clock::now();
-    run();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t m = v.size() / 2;
-    return v.size() % 2 == 1 ? v[m] : (v[m - 1] + v[m]) / 2;
-}
-
-// Runs program with args, its output to /dev/null; fails unless it exits 0.
-void RunProgram(const std::string& program, const std::vector<std::string>& args) {
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) Fail(program + " not started");
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail(program + " failed");
-}
-
-void CpAndSync(const std::string& from, const std::string& to) {
-    RunProgram("/bin/cp", {from, to});
-    const int fd = open(to.c_str(), O_RDWR);
-    if (fd < 0 || fsync(fd) != 0 || close(fd) != 0) Fail("fsync after cp failed");
-}
-
-std::string DaxorBeside() {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) Fail("cannot find the program's own directory");
-    return (self.parent_path() / "daxor").string();
-}
-
-}  // namespace
+using bench::CpAndSync;
+using bench::DaxorBeside;
+using bench::Fail;
+using bench::Median;
+using bench::RunProgram;
+using bench::Seconds;
 
 int main(int argc, char** argv) {
     const int areas = argc > 1 ? std::atoi(argv[1]) : 32000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
     if (areas < 2 || areas > kMaxBoardAreas) Fail("areas: 2 to 32000");
     const std::string daxor = DaxorBeside();
-    if (!fs::exists(daxor)) Fail(daxor + " not found: build it first");
     const fs::path dir = fs::temp_directory_path() / ("daxor-bench-sort-" + std::to_string(getpid()));
     fs::remove_all(dir);
     const BoardSpec spec = SampleBoard(dir / "board", areas);

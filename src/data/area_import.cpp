@@ -165,6 +165,8 @@ ImportResult ImportAreas(const std::vector<AreaRecord>& present, const std::vect
     PathHolders holders = BoardHoldersOf(present, filesPaths);
     const AreaRecord blank = NewAreaAt(present, settings);
     std::vector<Skip> skips;
+    result.steps.reserve(listed.size());
+    result.added.reserve(listed.size());
     for (size_t n = 0; n < listed.size(); ++n) {
         const ListedArea& item = listed[n];
         const std::string& filesPath = filesPaths[n];

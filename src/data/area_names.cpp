@@ -1,6 +1,7 @@
 #include "data/area_names.h"
 
 #include <algorithm>
+#include <array>
 
 #include "data/text_fold.h"
 
@@ -15,6 +16,17 @@ constexpr std::string_view kNamePunctuation = "!#$%&()-@^_{}~";
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// FoldedChar's table, looked up in place: a board's 32000 names and paths
+// are folded a character at a time.
+const std::array<char, 256>& FoldTable() {
+    static const std::array<char, 256> table = [] {
+        std::array<char, 256> t{};
+        for (size_t i = 0; i < t.size(); ++i) t[i] = FoldedChar(static_cast<char>(i));
+        return t;
+    }();
+    return table;
+}
+
 bool IsAsciiLetterOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -23,9 +35,10 @@ char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a
 // Names are 8 characters at most; a byte 0 in one reads as its end, which
 // at worst makes a free name look taken.
 uint64_t Packed(std::string_view name) {
+    const std::array<char, 256>& fold = FoldTable();
     uint64_t packed = 0;
     for (size_t i = 0; i < std::min(name.size(), kFileNameLength); ++i) {
-        packed |= static_cast<uint64_t>(static_cast<uint8_t>(FoldedChar(name[i]))) << (8 * i);
+        packed |= static_cast<uint64_t>(static_cast<uint8_t>(fold[static_cast<uint8_t>(name[i])])) << (8 * i);
     }
     return packed;
 }
@@ -47,7 +60,8 @@ bool Took(FileNameSet& names, std::string_view name) {
 template <typename Each>
 void ForEachKeyChar(std::string_view path, Each each) {
     if (path.empty()) return;
-    for (const char c : path) each(c == '/' ? '\\' : FoldedChar(c));
+    const std::array<char, 256>& fold = FoldTable();
+    for (const char c : path) each(c == '/' ? '\\' : fold[static_cast<uint8_t>(c)]);
     if (!IsSeparator(path.back())) each('\\');
 }
 

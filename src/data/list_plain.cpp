@@ -1,7 +1,7 @@
 // The lists that name directories: a CD-ROM's (DIRS.TXT and its kind) and
 // a file echo's. They are code page 437 as DOS wrote them, or UTF-8 as
-// export writes them: a text that is UTF-8 throughout is taken as such,
-// which a list of code page 437 with letters above 127 next to never is.
+// export writes them: a text with bytes above 127 that is UTF-8 throughout
+// is taken as such, which a list of code page 437 next to never is.
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -15,6 +15,13 @@ namespace {
 
 constexpr std::string_view kRaidKeyword = "area";
 constexpr char kComment = ';';
+
+// Whether the list's pieces are to be turned from UTF-8: ASCII is the
+// same either way, and most lists are ASCII alone.
+bool IsUtf8List(std::string_view body) {
+    const bool ascii = std::all_of(body.begin(), body.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+    return !ascii && IsWellFormedUtf8(body);
+}
 
 // A piece of a line as code page 437, tabs as blanks; false, with why,
 // for a character that code page 437 has none for.
@@ -127,7 +134,7 @@ bool ReadRaidLine(std::string_view rest, bool utf8, ListedArea& area, std::strin
 
 ListReading ReadDirs(std::string_view body, std::string_view label) {
     ListReading reading;
-    const bool utf8 = IsWellFormedUtf8(body);
+    const bool utf8 = IsUtf8List(body);
     for (const TextLine& line : LinesOf(body)) {
         const std::string_view rest = TrimBlanks(line.text);
         if (rest.empty() || rest.starts_with(kComment)) continue;
@@ -146,7 +153,7 @@ ListReading ReadDirs(std::string_view body, std::string_view label) {
 
 ListReading ReadRaid(std::string_view body, std::string_view label) {
     ListReading reading;
-    const bool utf8 = IsWellFormedUtf8(body);
+    const bool utf8 = IsUtf8List(body);
     for (const TextLine& line : LinesOf(body)) {
         std::string_view rest;
         if (!IsRaidAreaLine(line.text, rest)) continue;

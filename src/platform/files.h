@@ -122,8 +122,3 @@ bool OpenWorkFile(DataFile& f, std::string_view boardPath);
 // ("/srv/bbs/data: 13151232 bytes needed for the new FAREAS.DAT: No space
 // left on device").
 std::string DescribeFileFailure(std::string_view boardPath, int error);
-
-// The memory pages wholly inside [data, data + bytes) given back to the
-// system, which hands them to whatever the program writes next (a file's
-// pages): what they held is gone, and reads as zeros.
-void GiveBackMemory(void* data, size_t bytes);

@@ -67,25 +67,29 @@ void TakeGivenFields(AreaRecord& area, const GivenFields& given) {
     if (given.scanType) area.scanType = *given.scanType;
 }
 
-// A name the list gives keeps its case and is changed only when taken;
-// an empty one stays empty, as list shows an area without a name. Else
-// the name comes from the last part of the files path.
-std::string FileNameFor(const ListedArea& listed, const std::string& filesPath, FileNameSet& names, std::string& note) {
-    if (!listed.fileName) return UniqueFileName(names, FileNameOf(LastPathPart(filesPath)));
-    if (listed.fileName->empty()) return "";
-    std::string name = UniqueFileName(names, *listed.fileName);
-    if (name != *listed.fileName) note = "the file name " + BoardTextUtf8(*listed.fileName) + " is taken";
+// The name an area of the list wants: the one it gives, which keeps its
+// case (an empty one stays empty, as list shows an area without a name),
+// else one made from the last part of its files path.
+std::string WantedFileName(const ListedArea& listed, const std::string& filesPath) {
+    return listed.fileName ? *listed.fileName : FileNameOf(LastPathPart(filesPath));
+}
+
+// The wanted name, changed only when taken, which a given name's line says.
+std::string FileNameFor(const ListedArea& listed, const std::string& wanted, FileNameSet& names, std::string& note) {
+    if (wanted.empty()) return "";
+    std::string name = UniqueFileName(names, wanted);
+    if (listed.fileName && name != wanted) note = "the file name " + BoardTextUtf8(wanted) + " is taken";
     return name;
 }
 
 // The area made of a line of the list, with the command's own settings
 // last: they hold for every area it adds.
-AreaRecord MadeArea(const AreaRecord& blank, const ListedArea& item, const std::string& filesPath, FileNameSet& names,
-                    const ImportSettings& settings, std::string& note) {
+AreaRecord MadeArea(const AreaRecord& blank, const ListedArea& item, const std::string& filesPath, const std::string& wantedName,
+                    FileNameSet& names, const ImportSettings& settings, std::string& note) {
     AreaRecord area = blank;
     TakeGivenFields(area, item.given);
     Assign(area.filesPath, filesPath);
-    Assign(area.fileName, FileNameFor(item, filesPath, names, note));
+    Assign(area.fileName, FileNameFor(item, wantedName, names, note));
     if (settings.cdLabel) {
         Assign(area.cdLabel, *settings.cdLabel);
         area.areaFlags |= CdRom;
@@ -158,10 +162,14 @@ ImportSettings DefaultImportSettings(int32_t at) {
 ImportResult ImportAreas(const std::vector<AreaRecord>& present, const std::vector<ListedArea>& listed,
                          const ImportSettings& settings) {
     ImportResult result;
-    std::vector<std::string> filesPaths;
+    std::vector<std::string> filesPaths, wantedNames;
     filesPaths.reserve(listed.size());
-    for (const ListedArea& item : listed) filesPaths.push_back(FilesPathOf(item, settings));
-    FileNameSet names = FileNamesOf(present);
+    wantedNames.reserve(listed.size());
+    for (const ListedArea& item : listed) {
+        filesPaths.push_back(FilesPathOf(item, settings));
+        wantedNames.push_back(WantedFileName(item, filesPaths.back()));
+    }
+    FileNameSet names = FileNamesOf(present, wantedNames);
     PathHolders holders = BoardHoldersOf(present, filesPaths);
     const AreaRecord blank = NewAreaAt(present, settings);
     std::vector<Skip> skips;
@@ -182,7 +190,7 @@ ImportResult ImportAreas(const std::vector<AreaRecord>& present, const std::vect
             return result;
         }
         std::string note;
-        const AreaRecord area = MadeArea(blank, item, filesPath, names, settings, note);
+        const AreaRecord area = MadeArea(blank, item, filesPath, wantedNames[n], names, settings, note);
         if (!key.empty()) holders.emplace(key, PathHolder{false, static_cast<int32_t>(result.added.size())});
         result.steps.push_back({ImportStep::Added, settings.at + static_cast<int32_t>(result.added.size()), area, note});
         result.added.push_back(area);

@@ -65,6 +65,14 @@ void ForEachKeyChar(std::string_view path, Each each) {
     if (!IsSeparator(path.back())) each('\\');
 }
 
+// Every name UniqueFileName may give for wanted is some start of wanted
+// with digits after it (or wanted itself): one without its last digits
+// is a start of wanted.
+std::string_view WithoutTrailingDigits(std::string_view name) {
+    while (!name.empty() && name.back() >= '0' && name.back() <= '9') name.remove_suffix(1);
+    return name;
+}
+
 constexpr uint64_t kFnvOffset = 14695981039346656037ULL;
 constexpr uint64_t kFnvPrime = 1099511628211ULL;
 
@@ -97,11 +105,15 @@ std::string FileNameOf(std::string_view part) {
     return name.empty() ? std::string(kNameOfNothing) : name;
 }
 
-FileNameSet FileNamesOf(const std::vector<AreaRecord>& areas) {
+FileNameSet FileNamesOf(const std::vector<AreaRecord>& areas, const std::vector<std::string>& wanted) {
+    std::unordered_set<uint64_t> prefixes;
+    for (const std::string& name : wanted) {
+        for (size_t n = 0; n <= std::min(name.size(), kFileNameLength); ++n) prefixes.insert(Packed(name.substr(0, n)));
+    }
     FileNameSet names;
-    names.board.reserve(areas.size());
     for (const AreaRecord& area : areas) {
-        if (!IsEmpty(area.fileName)) names.board.push_back(Packed(Text(area.fileName)));
+        const std::string_view name(reinterpret_cast<const char*>(area.fileName.chars), std::min<size_t>(area.fileName.length, kFileNameLength));
+        if (!name.empty() && prefixes.contains(Packed(WithoutTrailingDigits(name)))) names.board.push_back(Packed(name));
     }
     std::sort(names.board.begin(), names.board.end());
     return names;

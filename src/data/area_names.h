@@ -12,18 +12,21 @@
 
 #include "data/area_record.h"
 
-// The file names of a board and those given since, with their letters in
-// one case, each packed into the 8 bytes a file name has (so that a board
-// of 32000 names costs one sorted array, not 32000 strings); and for each
-// name wanted the first number that may still be free for it.
+// The file names of a board that names wanted may meet and those given
+// since, with their letters in one case, each packed into the 8 bytes a
+// file name has; and for each name wanted the first number that may still
+// be free for it.
 struct FileNameSet {
     std::vector<uint64_t> board;  // sorted
     std::unordered_set<uint64_t> given;
     std::unordered_map<uint64_t, int> nextNumber;
 };
 
-// The names of the areas, none given yet.
-FileNameSet FileNamesOf(const std::vector<AreaRecord>& areas);
+// The names of the areas that UniqueFileName could meet on its way to a
+// name for one of wanted (each a start of it with digits after it, or it
+// itself), none given yet: a board of 32000 names costs a look at each,
+// and only those few are kept.
+FileNameSet FileNamesOf(const std::vector<AreaRecord>& areas, const std::vector<std::string>& wanted);
 
 // The last part of a path (after its last backslash or slash, trailing
 // ones ignored); "" for a path without one, as D:\.

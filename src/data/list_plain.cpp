@@ -87,6 +87,13 @@ bool LineWithoutControls(const TextLine& line, std::string_view label, std::opti
     return false;
 }
 
+// A line that is neither blank nor a comment; rest is it without blanks
+// at either end.
+bool IsDirsAreaLine(std::string_view text, std::string_view& rest) {
+    rest = TrimBlanks(text);
+    return !rest.empty() && !rest.starts_with(kComment);
+}
+
 // The path and the description of one line, path first; a line with a
 // path only shows the path as its description.
 bool ReadDirsLine(std::string_view rest, bool utf8, ListedArea& area, std::string& why) {
@@ -130,19 +137,21 @@ bool ReadRaidLine(std::string_view rest, bool utf8, ListedArea& area, std::strin
     return true;
 }
 
-}  // namespace
-
-ListReading ReadDirs(std::string_view body, std::string_view label) {
+// Every line that names an area (isAreaLine, which leaves rest after
+// what it looked at) read into one; the first that cannot be stops the
+// reading at its place.
+template <typename IsAreaLine, typename ReadLine>
+ListReading ReadEachAreaLine(std::string_view body, std::string_view label, IsAreaLine isAreaLine, ReadLine readLine) {
     ListReading reading;
     const bool utf8 = IsUtf8List(body);
     for (const TextLine& line : LinesOf(body)) {
-        const std::string_view rest = TrimBlanks(line.text);
-        if (rest.empty() || rest.starts_with(kComment)) continue;
+        std::string_view rest;
+        if (!isAreaLine(line.text, rest)) continue;
         if (!LineWithoutControls(line, label, reading.error)) return reading;
         ListedArea area;
         area.where = Where(label, line.number);
         std::string why;
-        if (!ReadDirsLine(rest, utf8, area, why)) {
+        if (!readLine(rest, utf8, area, why)) {
             reading.error = ListError{area.where, why};
             return reading;
         }
@@ -151,23 +160,14 @@ ListReading ReadDirs(std::string_view body, std::string_view label) {
     return reading;
 }
 
+}  // namespace
+
+ListReading ReadDirs(std::string_view body, std::string_view label) {
+    return ReadEachAreaLine(body, label, IsDirsAreaLine, ReadDirsLine);
+}
+
 ListReading ReadRaid(std::string_view body, std::string_view label) {
-    ListReading reading;
-    const bool utf8 = IsUtf8List(body);
-    for (const TextLine& line : LinesOf(body)) {
-        std::string_view rest;
-        if (!IsRaidAreaLine(line.text, rest)) continue;
-        if (!LineWithoutControls(line, label, reading.error)) return reading;
-        ListedArea area;
-        area.where = Where(label, line.number);
-        std::string why;
-        if (!ReadRaidLine(rest, utf8, area, why)) {
-            reading.error = ListError{area.where, why};
-            return reading;
-        }
-        reading.areas.push_back(std::move(area));
-    }
-    return reading;
+    return ReadEachAreaLine(body, label, IsRaidAreaLine, ReadRaidLine);
 }
 
 bool IsRaidLineWithLevel(std::string_view text) {

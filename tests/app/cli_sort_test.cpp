@@ -348,13 +348,7 @@ TEST_F(SortTest, ArgumentsItCannotTake) {
     const SeenTree before = SnapshotOf(scratch.path);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        const CliRun r = Sort(c.args);
-        EXPECT_EQ(r.code, kBadArguments) << r.err;
-        EXPECT_EQ(r.out, "");
-        const std::vector<std::string> lines = TextLines(r.err);
-        ASSERT_GT(lines.size(), 1u);
-        EXPECT_EQ(lines[0], c.line);
-        EXPECT_EQ(lines[1].rfind("Usage: daxor", 0), 0u) << lines[1];
+        ExpectUsageError(Sort(c.args), c.line);
     }
     EXPECT_TRUE(SnapshotOf(scratch.path) == before) << ChangedNames(before, SnapshotOf(scratch.path));
 }

@@ -1,5 +1,7 @@
 #include "support/cli_run.h"
 
+#include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -102,4 +104,13 @@ std::vector<std::string> SplitAt(const std::string& line, char sep) {
         }
     }
     return parts;
+}
+
+void ExpectUsageError(const CliRun& r, const std::string& line) {
+    EXPECT_EQ(r.code, kBadArguments) << r.err;
+    EXPECT_EQ(r.out, "");
+    const std::vector<std::string> lines = TextLines(r.err);
+    ASSERT_GT(lines.size(), 1u) << r.err;
+    EXPECT_EQ(lines[0], line);
+    EXPECT_EQ(lines[1].rfind("Usage: daxor", 0), 0u) << lines[1];
 }

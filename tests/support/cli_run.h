@@ -42,3 +42,7 @@ std::string ChangedNames(const SeenTree& before, const SeenTree& after);
 
 std::vector<std::string> TextLines(const std::string& text);
 std::vector<std::string> SplitAt(const std::string& line, char sep);
+
+// A usage error: exit 2, nothing on standard output, line first on
+// standard error and the usage after it.
+void ExpectUsageError(const CliRun& r, const std::string& line);

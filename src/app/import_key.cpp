@@ -126,14 +126,15 @@ std::vector<AreaRecord> PresentAreas(int32_t count) {
 std::string AreasWord(int32_t n) { return n == 1 ? "1 area" : std::to_string(n) + " areas"; }
 
 // "Add 214 areas before area 12? 3 already on the board are skipped.",
-// shorter where the numbers make it too long for the box.
+// shorter where the numbers make it too long for the box; "(Y,n)" after a
+// question that says no more.
 std::string ImportQuestion(int32_t added, int32_t skipped, int32_t at, int32_t count) {
     std::string q = "Add " + AreasWord(added) + (at < count ? " before area " + std::to_string(at) : "") + "?";
     if (skipped == 0) return q + " (Y,n)";
-    const std::string full = q + " " + std::to_string(skipped) + " already on the board " +
-                             (skipped == 1 ? "is" : "are") + " skipped. (Y,n)";
+    const std::string full =
+        q + " " + std::to_string(skipped) + " already on the board " + (skipped == 1 ? "is" : "are") + " skipped.";
     if (full.size() <= kMessageWidth) return full;
-    return q + " " + std::to_string(skipped) + " skipped. (Y,n)";
+    return q + " " + std::to_string(skipped) + " on the board skipped.";
 }
 
 bool SaidNo(uint16_t answer) { return answer == key::LowerN || answer == key::UpperN || answer == key::Esc; }

@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
         {"import of 5000 lines into 27000 areas", [&] { import(roomFor5000, many); }, [&] { PutBoardBack(roomFor5000); }, true, {}},
         {"  the 5000 lines read and made into areas, in process", [&] {
              const ListReading reading = ReadList(ListFormat::Dirs, manyText, "DIRS.TXT");
-             if (ImportAreas(present, reading.areas, settings).added.size() != static_cast<size_t>(kManyLines)) Fail("5000 lines made fewer areas");
+             if (ImportAreas(present, reading.areas, settings).added != kManyLines) Fail("5000 lines made fewer areas");
          }, {}, false, {}},
     };
     // One round unmeasured, so that every target exists as in use, then

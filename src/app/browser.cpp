@@ -4,6 +4,7 @@
 
 #include "app/bulk_keys.h"
 #include "app/find_jump.h"
+#include "app/import_key.h"
 #include "data/area_file.h"
 #include "data/tag_set.h"
 #include "data/undo_history.h"
@@ -283,6 +284,23 @@ void SortKeyPressed() {
     PutCursorOn(now);
 }
 
+// The areas of a list before the cursor's area, tagged and alone tagged,
+// the cursor on the first of them.
+void ImportKeyPressed() {
+    if (!RoomFor(1)) {
+        Beep();
+        return;
+    }
+    const int32_t at = CursorOnArea() ? CursorArea() : areaCount;
+    const std::optional<ImportChoice> choice = AskImport(at, areaCount);
+    if (!choice) return;
+    const auto added = static_cast<int32_t>(choice->areas.size());
+    AsStep([&] { InsertAreas(at, choice->areas); }, [added] { return ImportStepName(added); });
+    areaCount = static_cast<uint16_t>(AreaCount());
+    PutCursorOn(at);
+    viewSetForNewCount = true;
+}
+
 void HandleExtendedKey(uint8_t scan) {
     switch (scan) {
         case ScanOf(key::Up): CursorUp(); break;
@@ -334,6 +352,8 @@ void HandleCharacterKey(uint8_t ch) {
         // Not in the help box: the way back from a wrong key, and forth again.
         case 'S':
         case 's': SortKeyPressed(); break;
+        case 'I':
+        case 'i': ImportKeyPressed(); break;
         case 'U':
         case 'u': UndoKey(); break;
         case 'R':

@@ -165,7 +165,7 @@ std::string StepLine(const ImportedArea& step) {
 std::string Summary(const ImportRequest& request, const ListInput& input, ListFormat format, const ImportResult& result,
                     size_t boardAreas) {
     const bool dry = request.write.dryRun;
-    std::string s = std::string(dry ? "would add " : "added ") + Plural(static_cast<int64_t>(result.added.size()), "area") +
+    std::string s = std::string(dry ? "would add " : "added ") + Plural(result.added, "area") +
                     " from " + input.label + " (" + std::string(ListFormatName(format)) + ")";
     s += request.at ? " before area " + std::to_string(*request.at) : std::string(" after the last area");
     s += ", " + std::to_string(result.skipped) + " skipped whose files path the board or the list has before; the board " +
@@ -195,11 +195,10 @@ int ImportEdit(const ImportRequest& request, const ListInput& input, ListFormat 
     if (request.root) settings.root = *request.root;
     settings.cdLabel = request.cdLabel;
     settings.visible = request.visible;
-    const ImportResult result = ImportAreas(present, reading.areas, settings);
+    ImportResult result = ImportAreas(std::move(present), reading.areas, settings);
     if (result.error) return ListRefused(*result.error, err);
     for (const ImportedArea& step : result.steps) edit.lines.push_back(StepLine(step));
-    edit.areas = std::move(present);
-    InsertImported(edit.areas, at, result.added);
+    edit.areas = std::move(result.areas);
     edit.summary = Summary(request, input, format, result, edit.areas.size());
     return 0;
 }

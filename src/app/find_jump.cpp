@@ -12,6 +12,7 @@
 #include "ui/colors.h"
 #include "ui/dialogs.h"
 #include "ui/field_editor.h"
+#include "ui/prompt_box.h"
 #include "ui/screen_primitives.h"
 #include "ui/window_stack.h"
 
@@ -50,34 +51,20 @@ int32_t FindInRange(int32_t first, int32_t count, std::string_view foldedText, s
 }
 
 // The prompt: a one-line box over the two list boxes.
-constexpr int kBoxLeft = 28;
-constexpr int kBoxTop = 13;
-constexpr int kBoxRight = 78;
-constexpr int kPromptRow = kBoxTop + 1;
-constexpr int kLabelCol = kBoxLeft + 2;
+constexpr PromptBox kPrompt{};
+const int kPromptRow = PromptRow(kPrompt, 1);
+const int kLabelCol = PromptLabelCol(kPrompt);
 
 void OpenPrompt(std::string_view label) {
-    SaveWindow(kBoxLeft, kBoxTop, 4, kBoxRight - kBoxLeft + 1);
-    DrawBox(kBoxLeft, kBoxTop, kBoxRight, kBoxTop + 2, color::PromptFrame, color::PromptEdge, true);
-    PutText(std::string(label), kPromptRow, kLabelCol, color::PromptText);
-}
-
-// Edits text in the prompt's field until Enter (true) or Esc (false). The
-// other keys that leave a field (Tab, Up, Down, F1, F10) mean nothing
-// here: the field stays open.
-bool AskInPrompt(std::string& text, const FieldSpec& field) {
-    do {
-        EditField(text, text, field);
-    } while (EditExit != exits::Enter && EditExit != exits::Esc);
-    SetCursorShape(0);
-    return EditExit == exits::Enter;
+    OpenPromptBox(kPrompt);
+    PutPromptLabel(kPrompt, 1, label);
 }
 
 void ShowNotFound() {
     constexpr std::string_view kNotFound = "not found";
-    const int interior = kBoxRight - kBoxLeft - 1;
-    PutText(std::string(static_cast<size_t>(interior), ' '), kPromptRow, kBoxLeft + 1, color::PromptFrame);
-    PutText(std::string(kNotFound), kPromptRow, kBoxLeft + 1 + (interior - static_cast<int>(kNotFound.size())) / 2,
+    const int interior = kPrompt.right - kPrompt.left - 1;
+    PutText(std::string(static_cast<size_t>(interior), ' '), kPromptRow, kPrompt.left + 1, color::PromptFrame);
+    PutText(std::string(kNotFound), kPromptRow, kPrompt.left + 1 + (interior - static_cast<int>(kNotFound.size())) / 2,
             color::PromptText);
 }
 

@@ -136,17 +136,65 @@ int32_t RecordOf(const PathHolder& holder, const ImportSettings& settings, int32
 }
 
 // Each skipped line told with the number its path's area has on the new board.
-void TellSkips(const std::vector<Skip>& skips, const std::vector<AreaRecord>& present, const ImportSettings& settings,
-               ImportResult& result) {
-    const auto added = static_cast<int32_t>(result.added.size());
+void TellSkips(const std::vector<Skip>& skips, const std::vector<AreaRecord>& present, const std::vector<AreaRecord>& added,
+               const ImportSettings& settings, ImportResult& result) {
     for (const Skip& skip : skips) {
         ImportedArea& step = result.steps[skip.step];
         const auto index = static_cast<size_t>(skip.holder.index);
-        step.record = RecordOf(skip.holder, settings, added);
-        step.area = skip.holder.onBoard ? present[index] : result.added[index];
+        step.record = RecordOf(skip.holder, settings, static_cast<int32_t>(added.size()));
+        step.area = skip.holder.onBoard ? present[index] : added[index];
         step.note = skip.where + ": the files path " + BoardTextUtf8(skip.filesPath) + " is area " + std::to_string(step.record) +
                     (skip.holder.onBoard ? "'s already" : "'s, which this list adds before");
     }
+}
+
+// The files path and the file name each area of the list wants.
+void PathsAndNames(const std::vector<ListedArea>& listed, const ImportSettings& settings, std::vector<std::string>& filesPaths,
+                   std::vector<std::string>& wantedNames) {
+    filesPaths.reserve(listed.size());
+    wantedNames.reserve(listed.size());
+    for (const ListedArea& item : listed) {
+        filesPaths.push_back(FilesPathOf(item, settings));
+        wantedNames.push_back(WantedFileName(item, filesPaths.back()));
+    }
+}
+
+// The steps of the import and the areas it adds, in the list's order.
+ImportResult NewAreas(const std::vector<AreaRecord>& present, const std::vector<ListedArea>& listed, const ImportSettings& settings,
+                      std::vector<AreaRecord>& added) {
+    ImportResult result;
+    std::vector<std::string> filesPaths, wantedNames;
+    PathsAndNames(listed, settings, filesPaths, wantedNames);
+    FileNameSet names = FileNamesOf(present, wantedNames);
+    PathHolders holders = BoardHoldersOf(present, filesPaths);
+    const AreaRecord blank = NewAreaAt(present, settings);
+    std::vector<Skip> skips;
+    result.steps.reserve(listed.size());
+    added.reserve(listed.size());
+    for (size_t n = 0; n < listed.size(); ++n) {
+        const ListedArea& item = listed[n];
+        const std::string& filesPath = filesPaths[n];
+        if ((result.error = TooLongPath(item, filesPath))) return result;
+        const std::string key = PathKey(filesPath);
+        if (const auto held = holders.find(key); !key.empty() && held != holders.end()) {
+            skips.push_back({result.steps.size(), held->second, item.where, filesPath});
+            result.steps.push_back({ImportStep::Skipped, 0, {}, ""});
+            continue;
+        }
+        if (present.size() + added.size() >= static_cast<size_t>(kMaxAreas)) {
+            result.error = ListError{item.where, "one area more than the " + std::to_string(kMaxAreas) + " a board holds"};
+            return result;
+        }
+        std::string note;
+        const AreaRecord area = MadeArea(blank, item, filesPath, wantedNames[n], names, settings, note);
+        if (!key.empty()) holders.emplace(key, PathHolder{false, static_cast<int32_t>(added.size())});
+        result.steps.push_back({ImportStep::Added, settings.at + static_cast<int32_t>(added.size()), area, note});
+        added.push_back(area);
+    }
+    result.skipped = static_cast<int32_t>(skips.size());
+    result.added = static_cast<int32_t>(added.size());
+    TellSkips(skips, present, added, settings, result);
+    return result;
 }
 
 }  // namespace
@@ -161,45 +209,21 @@ ImportSettings DefaultImportSettings(int32_t at) {
 
 ImportResult ImportAreas(const std::vector<AreaRecord>& present, const std::vector<ListedArea>& listed,
                          const ImportSettings& settings) {
-    ImportResult result;
-    std::vector<std::string> filesPaths, wantedNames;
-    filesPaths.reserve(listed.size());
-    wantedNames.reserve(listed.size());
-    for (const ListedArea& item : listed) {
-        filesPaths.push_back(FilesPathOf(item, settings));
-        wantedNames.push_back(WantedFileName(item, filesPaths.back()));
-    }
-    FileNameSet names = FileNamesOf(present, wantedNames);
-    PathHolders holders = BoardHoldersOf(present, filesPaths);
-    const AreaRecord blank = NewAreaAt(present, settings);
-    std::vector<Skip> skips;
-    result.steps.reserve(listed.size());
-    result.added.reserve(listed.size());
-    for (size_t n = 0; n < listed.size(); ++n) {
-        const ListedArea& item = listed[n];
-        const std::string& filesPath = filesPaths[n];
-        if ((result.error = TooLongPath(item, filesPath))) return result;
-        const std::string key = PathKey(filesPath);
-        if (const auto held = holders.find(key); !key.empty() && held != holders.end()) {
-            skips.push_back({result.steps.size(), held->second, item.where, filesPath});
-            result.steps.push_back({ImportStep::Skipped, 0, {}, ""});
-            continue;
-        }
-        if (present.size() + result.added.size() >= static_cast<size_t>(kMaxAreas)) {
-            result.error = ListError{item.where, "one area more than the " + std::to_string(kMaxAreas) + " a board holds"};
-            return result;
-        }
-        std::string note;
-        const AreaRecord area = MadeArea(blank, item, filesPath, wantedNames[n], names, settings, note);
-        if (!key.empty()) holders.emplace(key, PathHolder{false, static_cast<int32_t>(result.added.size())});
-        result.steps.push_back({ImportStep::Added, settings.at + static_cast<int32_t>(result.added.size()), area, note});
-        result.added.push_back(area);
-    }
-    result.skipped = static_cast<int32_t>(skips.size());
-    TellSkips(skips, present, settings, result);
+    std::vector<AreaRecord> added;
+    ImportResult result = NewAreas(present, listed, settings, added);
+    if (result.error) return result;
+    result.areas.reserve(present.size() + added.size());
+    result.areas.assign(present.begin(), present.begin() + settings.at);
+    result.areas.insert(result.areas.end(), added.begin(), added.end());
+    result.areas.insert(result.areas.end(), present.begin() + settings.at, present.end());
     return result;
 }
 
-void InsertImported(std::vector<AreaRecord>& board, int32_t at, const std::vector<AreaRecord>& added) {
-    board.insert(board.begin() + at, added.begin(), added.end());
+ImportResult ImportAreas(std::vector<AreaRecord>&& present, const std::vector<ListedArea>& listed, const ImportSettings& settings) {
+    std::vector<AreaRecord> added;
+    ImportResult result = NewAreas(present, listed, settings, added);
+    if (result.error) return result;
+    result.areas = std::move(present);
+    result.areas.insert(result.areas.begin() + settings.at, added.begin(), added.end());
+    return result;
 }

@@ -39,16 +39,19 @@ struct ImportedArea {
 };
 
 struct ImportResult {
-    std::vector<AreaRecord> added;    // the new areas in the list's order, to go in before settings.at
+    // The new board: the present areas with the new ones, in the list's
+    // order, before settings.at (areas[at] to areas[at + added - 1]).
+    std::vector<AreaRecord> areas;
     std::vector<ImportedArea> steps;  // one per area of the list, in its order
+    int32_t added = 0;
     int32_t skipped = 0;
-    std::optional<ListError> error;   // set: nothing to add (a path too long, more areas than a board holds)
+    std::optional<ListError> error;   // set: no board made (a path too long, more areas than a board holds)
 };
 
-// The areas of the list made to go into the present ones; settings.at
-// must be from 0 to the number of present areas.
+// The areas of the list put into the present ones; settings.at must be
+// from 0 to the number of present areas. The second form takes present's
+// storage for the new board (room reserved beforehand spares a copy of a
+// board of 32000 areas).
 ImportResult ImportAreas(const std::vector<AreaRecord>& present, const std::vector<ListedArea>& listed,
                          const ImportSettings& settings);
-
-// board with the added areas put in before area at, in their order.
-void InsertImported(std::vector<AreaRecord>& board, int32_t at, const std::vector<AreaRecord>& added);
+ImportResult ImportAreas(std::vector<AreaRecord>&& present, const std::vector<ListedArea>& listed, const ImportSettings& settings);

@@ -70,9 +70,9 @@ ListReading ReadBody(ListFormat format, std::string_view body, std::string_view 
     return ReadDirs(body, label);
 }
 
-ListReading TreeAreas(const std::vector<TreeDirectory>& directories) {
+ListReading TreeAreas(const std::vector<FoundDirectory>& directories) {
     ListReading reading;
-    for (const TreeDirectory& dir : directories) {
+    for (const FoundDirectory& dir : directories) {
         ListedArea area;
         area.where = dir.where;
         for (const std::string& name : dir.parts) {
@@ -102,16 +102,16 @@ ListReading ReadList(ListFormat format, std::string_view text, std::string_view 
     return Whole(ReadBody(format, ListBody(text), label));
 }
 
-ListReading ReadTree(const std::vector<TreeDirectory>& directories) {
+ListReading ReadTree(const std::vector<FoundDirectory>& directories) {
     return Whole(TreeAreas(directories));
 }
 
 ListReading ReadTreeAt(const std::string& top) {
-    std::vector<TreeDirectory> directories;
-    std::string failedAt, why;
-    if (!DirectoriesHoldingFiles(top, directories, failedAt, why)) {
+    std::vector<FoundDirectory> directories;
+    std::string reason;
+    if (!DirectoriesHoldingFiles(top, directories, reason)) {
         ListReading reading;
-        reading.error = ListError{failedAt, why};
+        reading.error = ListError{top, reason};
         return reading;
     }
     return Whole(ReadTree(directories));

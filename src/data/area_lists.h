@@ -69,9 +69,9 @@ ListFormat RecognisedFormat(std::string_view text);
 // export writes them; tsv and json are UTF-8 as list writes them.
 ListReading ReadList(ListFormat format, std::string_view text, std::string_view label);
 
-// The areas of a tree's directories, in the order given: each one's path
-// from the top, its own name the description.
-ListReading ReadTree(const std::vector<TreeDirectory>& directories);
+// The areas of a tree's directories (DirectoriesHoldingFiles), in the
+// order given: each one's path from the top, its own name the description.
+ListReading ReadTree(const std::vector<FoundDirectory>& directories);
 
 // The same for the tree on disk under top (a Linux path): one area per
 // directory below it that holds a file.

@@ -47,11 +47,14 @@ ColorCode ReadColorCode(std::string_view text, size_t at) {
 }
 
 void AppendWithoutColors(std::string_view text, HostCodes hostCodes, std::string& out) {
-    const std::string_view codeStarts = hostCodes == HostCodes::Drop ? std::string_view("`\x03") : "`";
+    const bool dropHost = hostCodes == HostCodes::Drop;
+    // A plain loop: find_first_of would search the set for every character.
+    const auto startsCode = [dropHost](char c) { return c == '`' || (dropHost && c == '\x03'); };
     size_t i = 0;
     while (i < text.size()) {
         // The characters up to the next code go over as they are.
-        const size_t code = std::min(text.find_first_of(codeStarts, i), text.size());
+        size_t code = i;
+        while (code < text.size() && !startsCode(text[code])) ++code;
         out.append(text.substr(i, code - i));
         i = code;
         if (i == text.size()) break;

@@ -3,16 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
-namespace {
-
-bool PartsBefore(const TreeDirectory& a, const TreeDirectory& b) { return a.parts < b.parts; }
-
-}  // namespace
-
-bool DirectoriesHoldingFiles(const std::string& top, std::vector<TreeDirectory>& found, std::string& failedAt, std::string& why) {
+bool DirectoriesHoldingFiles(const std::string& top, std::vector<FoundDirectory>& found, std::string& reason) {
     // "tree/" and "tree" are one top: its files' parent is "tree" either way.
     fs::path root = fs::path(top).lexically_normal();
     if (!root.has_filename() && root.has_relative_path()) root = root.parent_path();
@@ -23,19 +18,18 @@ bool DirectoriesHoldingFiles(const std::string& top, std::vector<TreeDirectory>&
     for (; !ec && it != end; it.increment(ec)) {
         last = it->path();
         std::error_code kind;
-        const fs::path parent = last.parent_path();
-        if (parent != root && it->is_regular_file(kind)) holding.insert(parent);
+        if (last.parent_path() != root && it->is_regular_file(kind)) holding.insert(last.parent_path());
     }
     if (ec) {
-        failedAt = last.string();
-        why = ec.message();
+        reason = last.string() + ": " + ec.message();
         return false;
     }
+    found.clear();
     for (const fs::path& dir : holding) {
-        TreeDirectory directory{dir.string(), {}};
-        for (const fs::path& part : dir.lexically_relative(root)) directory.parts.push_back(part.string());
-        found.push_back(std::move(directory));
+        FoundDirectory d{dir.string(), {}};
+        for (const fs::path& part : dir.lexically_relative(root)) d.parts.push_back(part.string());
+        found.push_back(std::move(d));
     }
-    std::sort(found.begin(), found.end(), PartsBefore);
+    std::sort(found.begin(), found.end(), [](const FoundDirectory& a, const FoundDirectory& b) { return a.parts < b.parts; });
     return true;
 }

@@ -1,20 +1,18 @@
-// The directories of a tree on disk that hold files: what an import of a
-// tree makes areas of.
+// The directories of a tree that hold files, for an import that makes one
+// area per such directory.
 #pragma once
 
 #include <string>
 #include <vector>
 
-// A directory below the top of a tree.
-struct TreeDirectory {
+struct FoundDirectory {
     std::string where;               // its Linux path, for a message
-    std::vector<std::string> parts;  // the names from the top down to it, as the file system gives them
+    std::vector<std::string> parts;  // the names from below the top down to it, as on disk
 };
 
-// Every directory below top (not top itself) that holds at least one
-// regular file (a symbolic link to one counts), in the order of their
-// parts, so that two runs over the same tree agree. Directories behind
-// symbolic links are not entered, so that no walk goes round in a circle.
-// False when some directory cannot be read: failedAt names it (or the
-// entry the walk stood at), why says what the system said.
-bool DirectoriesHoldingFiles(const std::string& top, std::vector<TreeDirectory>& found, std::string& failedAt, std::string& why);
+// Every directory below top (a Linux path; not top itself) that holds a
+// file, sorted by its names, so that two runs over the same tree agree. A
+// symbolic link to a file counts as a file; directories behind links are
+// not entered, so no walk goes round. False, with the system's reason
+// (after the path it could not read), when the tree cannot be read.
+bool DirectoriesHoldingFiles(const std::string& top, std::vector<FoundDirectory>& found, std::string& reason);

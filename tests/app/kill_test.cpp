@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "data/area_sort.h"
 #include "board/sample_board.h"
 #include "support/area_survey.h"
 #include "support/kill_harness.h"
@@ -351,7 +352,7 @@ std::string SeedNote(uint64_t seed) { return "seed " + std::to_string(seed) + " 
 
 // ---- the operations ----
 
-enum class Op { Insert, Move, Copy };
+enum class Op { Insert, Move, Copy, Sort };
 
 struct OperationCase {
     const char* name;
@@ -359,6 +360,7 @@ struct OperationCase {
     const char* keys;      // from the browser's first screen up to the question
     const char* question;  // the question the operation asks first, "" for none
     MadeRecords made;
+    const char* then = "";  // after the answer: the choice of a pick list
 };
 
 // Home and Ins; or End, Up and two Spaces to tag the last two areas, Home,
@@ -367,6 +369,8 @@ const OperationCase kOperations[] = {
     {"InsertAtTop", Op::Insert, "\x1b[H\x1b[2~", "", {1, false}},
     {"MoveLastTwoToTop", Op::Move, "\x1b[F\x1b[A  \x1b[Hm", "move the taged area(s)", {0, false}},
     {"CopyLastTwoToTop", Op::Copy, "\x1b[F\x1b[A  \x1b[Hc", "copy the taged area(s)", {2, true}},
+    // Every area by description: almost every one moves.
+    {"SortAllByDescription", Op::Sort, "s", "Sort all", {0, false}, "\r"},
 };
 
 std::string CaseName(const ::testing::TestParamInfo<OperationCase>& info) { return info.param.name; }
@@ -379,6 +383,7 @@ bool StartOperation(PtyProgram& p, const OperationCase& c) {
     if (*c.question == '\0') return true;
     if (!WaitForText(p, c.question, mark, kStepTimeout)) return false;
     Type(p, "y");
+    Type(p, c.then);
     return true;
 }
 
@@ -400,6 +405,10 @@ bool OperationFinished(const OperationCase& c, const std::vector<AreaRecord>& bo
             rest.resize(n - 2);
             break;
         case Op::Copy: front = {Nameless(board[n - 2]), Nameless(board[n - 1])}; break;
+        case Op::Sort:
+            rest.clear();
+            for (const int32_t from : SortedOrder(board, SortKey::Description, false)) rest.push_back(board[from]);
+            break;
     }
     const size_t lead = c.op == Op::Insert ? 1 : front.size();
     if (bytes.size() != (lead + rest.size()) * kAreaRecordSize) return false;

@@ -48,7 +48,18 @@ AreaRecord InsArea(const std::vector<AreaRecord>& board, size_t pos) {
     return a;
 }
 
+// The areas an import put in before area at.
+std::vector<AreaRecord> Added(const ImportResult& r, int32_t at) {
+    EXPECT_FALSE(r.error);
+    if (r.error || r.areas.size() < static_cast<size_t>(at + r.added)) return {};
+    return {r.areas.begin() + at, r.areas.begin() + at + r.added};
+}
+
 std::string Bytes(const AreaRecord& a) { return std::string(reinterpret_cast<const char*>(&a), sizeof a); }
+
+std::string BytesOfAll(const std::vector<AreaRecord>& areas) {
+    return std::string(reinterpret_cast<const char*>(areas.data()), areas.size() * sizeof(AreaRecord));
+}
 
 // Each added area is Ins's new area of its place and nothing else but
 // the description, paths, file name, CD label and flags the import gives.
@@ -65,8 +76,8 @@ TEST(ImportAreas, NewAreasAreInsAreasGivenTheListsFields) {
         settings.cdLabel = c.cdLabel;
         settings.visible = c.visible;
         const ImportResult r = ImportAreas(board, Dirs("GAMES\\DOS  Games for DOS\n/UTILS/  Utilities\n"), settings);
-        ASSERT_FALSE(r.error);
-        ASSERT_EQ(r.added.size(), 2u);
+        const std::vector<AreaRecord> added = Added(r, c.at);
+        ASSERT_EQ(added.size(), 2u);
         AreaRecord first = InsArea(board, static_cast<size_t>(c.at));
         AreaRecord second = first;
         Assign(first.description, "Games for DOS");
@@ -79,30 +90,31 @@ TEST(ImportAreas, NewAreasAreInsAreasGivenTheListsFields) {
             if (c.cdLabel) Assign(a->cdLabel, *c.cdLabel), a->areaFlags |= CdRom;
             if (c.visible) a->areaFlags |= Visible;
         }
-        EXPECT_EQ(Bytes(r.added[0]), Bytes(first));
-        EXPECT_EQ(Bytes(r.added[1]), Bytes(second));
+        EXPECT_EQ(Bytes(added[0]), Bytes(first));
+        EXPECT_EQ(Bytes(added[1]), Bytes(second));
         ASSERT_EQ(r.steps.size(), 2u);
         EXPECT_EQ(r.steps[0].record, c.at);
         EXPECT_EQ(r.steps[1].record, c.at + 1);
-        std::vector<AreaRecord> whole = board;
-        InsertImported(whole, c.at, r.added);
+        // The board's own areas around them, as they were; taking the
+        // board's storage makes the same board.
+        std::vector<AreaRecord> whole = r.areas;
         ASSERT_EQ(whole.size(), 6u);
-        const auto at = static_cast<size_t>(c.at);
-        EXPECT_EQ(Bytes(whole[at]), Bytes(first));
-        EXPECT_EQ(Bytes(whole[at + 1]), Bytes(second));
+        std::vector<AreaRecord> moved = board;
+        const ImportResult taken = ImportAreas(std::move(moved), Dirs("GAMES\\DOS  Games for DOS\n/UTILS/  Utilities\n"), settings);
+        EXPECT_EQ(BytesOfAll(taken.areas), BytesOfAll(whole));
         whole.erase(whole.begin() + c.at, whole.begin() + c.at + 2);
         for (size_t i = 0; i < board.size(); ++i) EXPECT_EQ(Bytes(whole[i]), Bytes(board[i])) << i;
     }
     // An empty board lends no bytes: the rest of the record is zero.
-    const ImportResult empty = ImportAreas({}, Dirs("A\n"), Settings(0));
-    ASSERT_EQ(empty.added.size(), 1u);
+    const ImportResult empty = ImportAreas(std::vector<AreaRecord>{}, Dirs("A\n"), Settings(0));
+    ASSERT_EQ(empty.areas.size(), 1u);
     AreaRecord zero;
     std::memset(&zero, 0, sizeof zero);
     MakeNewArea(zero, kDefaultPath);
     Assign(zero.description, "A");
     Assign(zero.filesPath, "D:\\A\\");
     Assign(zero.fileName, "A");
-    EXPECT_EQ(Bytes(empty.added[0]), Bytes(zero));
+    EXPECT_EQ(Bytes(empty.areas[0]), Bytes(zero));
 }
 
 TEST(ImportAreas, FileNamesAreUniqueWithoutCase) {
@@ -120,21 +132,20 @@ TEST(ImportAreas, FileNamesAreUniqueWithoutCase) {
         "\xE4\xE4  no ASCII letter\n"  // nothing left: AREA
         "A\\1\\  a digit\n";
     const ImportResult r = ImportAreas(board, Dirs(list), Settings(3));
-    ASSERT_FALSE(r.error);
     std::vector<std::string> names;
-    for (const AreaRecord& a : r.added) names.push_back(Text(a.fileName));
+    for (const AreaRecord& a : Added(r, 3)) names.push_back(Text(a.fileName));
     EXPECT_EQ(names, (std::vector<std::string>{"GAMES2", "GAMES3", "UTILITIE", "UTILITI2", "UTILITI3", "MYFILES-", "AREA", "1"}));
 
     // Past nine the digits eat one more letter; a full name keeps its length.
     std::string many;
     for (int i = 0; i < 12; ++i) many += "D" + std::to_string(i) + "\\FILES\n";
-    const ImportResult numbered = ImportAreas({}, Dirs(many), Settings(0));
-    ASSERT_EQ(numbered.added.size(), 12u);
-    EXPECT_EQ(Text(numbered.added[0].fileName), "FILES");
-    EXPECT_EQ(Text(numbered.added[1].fileName), "FILES1");
-    EXPECT_EQ(Text(numbered.added[9].fileName), "FILES9");
-    EXPECT_EQ(Text(numbered.added[10].fileName), "FILE10");
-    EXPECT_EQ(Text(numbered.added[11].fileName), "FILE11");
+    const ImportResult numbered = ImportAreas(std::vector<AreaRecord>{}, Dirs(many), Settings(0));
+    ASSERT_EQ(numbered.areas.size(), 12u);
+    EXPECT_EQ(Text(numbered.areas[0].fileName), "FILES");
+    EXPECT_EQ(Text(numbered.areas[1].fileName), "FILES1");
+    EXPECT_EQ(Text(numbered.areas[9].fileName), "FILES9");
+    EXPECT_EQ(Text(numbered.areas[10].fileName), "FILE10");
+    EXPECT_EQ(Text(numbered.areas[11].fileName), "FILE11");
 }
 
 // The same directory on the board or earlier in the list, written in
@@ -152,7 +163,7 @@ TEST(ImportAreas, AreasWhosePathIsThereAlreadyAreSkipped) {
         "new1  earlier in this list\n";
     const ImportResult r = ImportAreas(board, Dirs(list), Settings(2));
     ASSERT_FALSE(r.error);
-    ASSERT_EQ(r.added.size(), 2u);
+    EXPECT_EQ(r.added, 2);
     EXPECT_EQ(r.skipped, 3);
     ASSERT_EQ(r.steps.size(), 5u);
     struct Step {
@@ -184,7 +195,7 @@ TEST(ImportAreas, APathTooLongOrOneAreaTooManyIsRefusedAtItsLine) {
     const std::string fits(36, 'P');  // D:\ + 36 + \ = 40
     const ImportResult ok = ImportAreas(Board(2), Dirs(fits + "  fits\n"), Settings(2));
     ASSERT_FALSE(ok.error);
-    EXPECT_EQ(Text(ok.added[0].filesPath).size(), 40u);
+    EXPECT_EQ(Text(ok.areas[2].filesPath).size(), 40u);
     const ImportResult tooLong = ImportAreas(Board(2), Dirs("OK\n" + fits + "X  one more\n"), Settings(2));
     ASSERT_TRUE(tooLong.error);
     EXPECT_EQ(tooLong.error->where, "DIRS.TXT:2");
@@ -209,15 +220,15 @@ TEST(ImportAreas, WholeAreasKeepTheirPathAndName) {
     Assign(board[0].fileName, "Taken");
     const ListReading r = ReadList(ListFormat::Tsv, "files_path\tfile_name\tflags\nC:\\X\\\tTAKEN\tNoRatio\nC:\\Y\\\tMine\t\n", "L");
     ASSERT_FALSE(r.error);
-    const ImportResult result = ImportAreas(board, r.areas, Settings(1));
-    ASSERT_EQ(result.added.size(), 2u);
-    EXPECT_EQ(Text(result.added[0].filesPath), "C:\\X\\");
-    EXPECT_EQ(Text(result.added[0].fileName), "TAKEN1");
-    EXPECT_EQ(result.steps[0].note, "the file name TAKEN is taken");
-    EXPECT_EQ(result.added[0].areaFlags, NoRatio);
-    EXPECT_EQ(Text(result.added[1].fileName), "Mine");
-    EXPECT_EQ(result.added[1].areaFlags, 0);
-    EXPECT_EQ(Text(result.added[1].description), std::string(kNewAreaDescription));
+    const std::vector<AreaRecord> added = Added(ImportAreas(board, r.areas, Settings(1)), 1);
+    ASSERT_EQ(added.size(), 2u);
+    EXPECT_EQ(Text(added[0].filesPath), "C:\\X\\");
+    EXPECT_EQ(Text(added[0].fileName), "TAKEN1");
+    EXPECT_EQ(ImportAreas(board, r.areas, Settings(1)).steps[0].note, "the file name TAKEN is taken");
+    EXPECT_EQ(added[0].areaFlags, NoRatio);
+    EXPECT_EQ(Text(added[1].fileName), "Mine");
+    EXPECT_EQ(added[1].areaFlags, 0);
+    EXPECT_EQ(Text(added[1].description), std::string(kNewAreaDescription));
 }
 
 }  // namespace

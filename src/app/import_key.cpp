@@ -152,7 +152,7 @@ std::optional<ImportChoice> AskImport(int32_t at, int32_t count) {
     if (!source) return std::nullopt;
     const ListFormat format = source->tree ? ListFormat::Tree : RecognisedFormat(source->text);
 
-    ImportSettings settings{.root = ListRootOf(DefaultAreaPath()), .at = at, .defaultAreaPath = DefaultAreaPath()};
+    ImportSettings settings = DefaultImportSettings(at);
     if (format == ListFormat::Dirs || format == ListFormat::Tree) {
         const std::optional<Placing> placing = AskPlacing(*typed);
         if (!placing) return std::nullopt;
@@ -166,16 +166,17 @@ std::optional<ImportChoice> AskImport(int32_t at, int32_t count) {
         return std::nullopt;
     }
     const ImportResult result = ImportAreas(PresentAreas(count), reading.areas, settings);
+    if (result.pastLimit) {
+        // As Ins and C at the limit: a beep, nothing changed.
+        Beep();
+        return std::nullopt;
+    }
     if (result.error) {
         ShowMessage(Where(*result.error));
         return std::nullopt;
     }
     if (result.added == 0) {
         ShowMessage("Nothing to add: " + AreasWord(result.skipped) + " of the list already on the board");
-        return std::nullopt;
-    }
-    if (count + result.added > kMaxAreas) {
-        Beep();
         return std::nullopt;
     }
     if (SaidNo(AskInQuestionBox(ImportQuestion(result.added, result.skipped, at, count)))) return std::nullopt;

@@ -183,6 +183,7 @@ ImportResult NewAreas(const std::vector<AreaRecord>& present, const std::vector<
         }
         if (present.size() + added.size() >= static_cast<size_t>(kMaxAreas)) {
             result.error = ListError{item.where, "one area more than the " + std::to_string(kMaxAreas) + " a board holds"};
+            result.pastLimit = true;
             return result;
         }
         std::string note;

@@ -46,6 +46,7 @@ struct ImportResult {
     int32_t added = 0;
     int32_t skipped = 0;
     std::optional<ListError> error;   // set: no board made (a path too long, more areas than a board holds)
+    bool pastLimit = false;           // the error is that the board would hold more areas than it can
 };
 
 // The areas of the list put into the present ones; settings.at must be

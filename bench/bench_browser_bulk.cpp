@@ -2,7 +2,10 @@
 // history, next to a plain rewrite of the same work copy measured in the
 // same run (every record read and written back once, a block at a time):
 // every area by description (random texts), reversed, and half of them
-// tagged. Prints the median times and their ratio to the rewrite.
+// tagged. Prints the median times and their ratio to the rewrite. Then an
+// import of a directory list of 5000 lines before the first of the other
+// areas, as I makes it once the list is named: the list read, the present
+// areas read, the new ones made, and the insertion's block moves.
 //
 //   bench_browser_bulk [areas] [repeats]       (default 32000 areas, median of 5)
 #include <algorithm>
@@ -26,6 +29,9 @@
 #include "data/session_state.h"
 #include "data/tag_set.h"
 #include "data/undo_history.h"
+#include "data/area_import.h"
+#include "data/area_lists.h"
+#include "ops/insert_area.h"
 #include "ops/sort_areas.h"
 #include "platform/backend.h"
 #include "ui/screen_primitives.h"
@@ -125,6 +131,24 @@ int main(int argc, char** argv) {
                                                                       for (int32_t i = 0; i < areas; i += 2) SetTag(i);
                                                                   },
                                                                   [] { SortAreas(SortKey::Description, false, 0); }));
+
+    constexpr int32_t kListLines = 5000;
+    if (areas > kListLines) {
+        board.resize(static_cast<size_t>(areas - kListLines));
+        std::string list;
+        for (int32_t i = 0; i < kListLines; ++i) list += "\\CD\\DIR" + std::to_string(i) + "   " + RandomWord(random) + "\r\n";
+        std::vector<int32_t> added;
+        const double import = Measure([] {}, [&] {
+            const ListReading reading = ReadList(RecognisedFormat(list), list, "DIRS.TXT");
+            std::vector<AreaRecord> present(static_cast<size_t>(AreaCount()));
+            ReadAreasAt(0, present.data(), AreaCount());
+            const ImportResult result = ImportAreas(present, reading.areas, DefaultImportSettings(0));
+            InsertAreas(0, {result.areas.begin(), result.areas.begin() + result.added});
+            added.push_back(result.added);
+        });
+        std::printf("%-50s %8.4f s   (%d areas added before %d)\n", "import of a directory list of 5000 lines", import,
+                    added.empty() ? 0 : added.back(), areas - kListLines);
+    }
 
     CloseAreaFile();
     fs::current_path(fs::temp_directory_path());

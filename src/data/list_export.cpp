@@ -13,7 +13,6 @@ namespace {
 // Where the export's descriptions start, as a CD's list lines them up.
 constexpr size_t kDirsDescriptionColumn = 30;
 constexpr size_t kDirsLeastGap = 2;
-constexpr size_t kRaidTagWidth = 8;
 
 std::optional<std::string> RaidLine(const AreaRecord& area, const std::string& description, std::string& why) {
     const std::string name = Text(area.fileName);
@@ -21,8 +20,7 @@ std::optional<std::string> RaidLine(const AreaRecord& area, const std::string& d
         why = name.empty() ? "it has no file name, which raid gives as its tag" : "a blank in its file name " + Quoted(name);
         return std::nullopt;
     }
-    const std::string padded = name + std::string(kRaidTagWidth - std::min(kRaidTagWidth, name.size()), ' ');
-    return "Area " + BoardTextUtf8(padded) + " 0 ! " + BoardTextUtf8(description);
+    return "Area " + BoardTextUtf8(name) + " 0 ! " + BoardTextUtf8(description);
 }
 
 // The files path as dirs gives it: relative to root, without its last

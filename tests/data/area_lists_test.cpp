@@ -256,7 +256,7 @@ TEST(ListRoots, DosRootAndExportLines) {
     EXPECT_EQ(ExportLine(ListFormat::Dirs, a, "D:\\", why), "c:\\files\\GAMES\\DOS            Games for DOS");
     Assign(a.filesPath, "D:\\A\\RATHER\\LONG\\PATH\\OF\\SUBDIRS\\");
     EXPECT_EQ(ExportLine(ListFormat::Dirs, a, "D:\\", why), "A\\RATHER\\LONG\\PATH\\OF\\SUBDIRS  Games for DOS");
-    EXPECT_EQ(ExportLine(ListFormat::Raid, a, "", why), "Area GAMES    0 ! Games for DOS");
+    EXPECT_EQ(ExportLine(ListFormat::Raid, a, "", why), "Area GAMES 0 ! Games for DOS");
     Assign(a.filesPath, "C:\\FILES\\");
     EXPECT_EQ(ExportLine(ListFormat::Dirs, a, "C:\\FILES\\", why), "\\                             Games for DOS");
     Assign(a.filesPath, "FILES\\X\\");

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <ostream>
 
+#include "app/cli_options.h"
 #include "app/host_config.h"
 #include "data/area_record.h"
 #include "data/board_config.h"
@@ -129,7 +130,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     if (args.empty()) return BadArgument("no command", err);
     const std::string& command = args[0];
     if (command == "--help" || command == "--version") {
-        if (args.size() > 1) return BadArgument("unknown argument '" + args[1] + "'", err);
+        if (args.size() > 1) return BadArgument(UnknownArgument(args[1]), err);
         if (command == "--help") {
             out << kUsage;
         } else {
@@ -138,40 +139,52 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return Finished(0, out, err);
     }
     if (command == "list") {
+        const ReadArguments read = ReadOptions(args, 1, {.valued = {"--format"}});
+        if (!read.error.empty()) return BadArgument(read.error, err);
         bool json = false;
-        for (size_t i = 1; i < args.size(); ++i) {
-            const std::string& arg = args[i];
-            constexpr std::string_view kFormat = "--format=";
-            if (arg.rfind(kFormat, 0) != 0) return BadArgument("unknown argument '" + arg + "'", err);
-            const std::string format = arg.substr(kFormat.size());
-            if (format == "tsv") {
+        for (const ReadArgument& arg : read.read) {
+            if (arg.IsOperand()) return BadArgument(UnknownArgument(arg.value), err);
+            if (arg.value == "tsv") {
                 json = false;
-            } else if (format == "json") {
+            } else if (arg.value == "json") {
                 json = true;
             } else {
-                return BadArgument("unknown format '" + format + "' (tsv or json)", err);
+                return BadArgument("unknown format '" + arg.value + "' (tsv or json)", err);
             }
         }
         return Finished(ListAreas(json, out, err), out, err);
     }
-    if (command == "check" || command == "paths" || command == "backups") {
-        if (args.size() > 1) return BadArgument("unknown argument '" + args[1] + "'", err);
-        if (command == "backups") return Finished(ListBackups(out, err), out, err);
-        return Finished(command == "check" ? CheckBoard(out, err) : ShowPaths(out, err), out, err);
+    if (command == "check") {
+        const ReadArguments read = ReadOptions(args, 1, {.flags = {"--create-missing", "--dry-run"}});
+        if (!read.error.empty()) return BadArgument(read.error, err);
+        CheckRequest request;
+        for (const ReadArgument& arg : read.read) {
+            if (arg.IsOperand()) return BadArgument(UnknownArgument(arg.value), err);
+            (arg.option == "--dry-run" ? request.dryRun : request.createMissing) = true;
+        }
+        if (request.dryRun && !request.createMissing) return BadArgument("--dry-run goes with --create-missing", err);
+        return Finished(CheckBoard(request, out, err), out, err);
+    }
+    if (command == "paths" || command == "backups") {
+        const ReadArguments read = ReadOptions(args, 1, {});
+        if (!read.error.empty()) return BadArgument(read.error, err);
+        if (!read.read.empty()) return BadArgument(UnknownArgument(read.read[0].value), err);
+        return Finished(command == "backups" ? ListBackups(out, err) : ShowPaths(out, err), out, err);
     }
     if (command == "restore") {
+        const ReadArguments read = ReadOptions(args, 1, {.flags = {"--dry-run", "--quiet"}});
+        if (!read.error.empty()) return BadArgument(read.error, err);
         RestoreRequest request;
         bool named = false;
-        for (size_t i = 1; i < args.size(); ++i) {
-            const std::string& arg = args[i];
-            if (arg == "--dry-run") {
+        for (const ReadArgument& arg : read.read) {
+            if (arg.option == "--dry-run") {
                 request.dryRun = true;
-            } else if (arg == "--quiet") {
+            } else if (arg.option == "--quiet") {
                 request.quiet = true;
-            } else if (arg.starts_with("-") || named) {
-                return BadArgument("unknown argument '" + arg + "'", err);
+            } else if (named) {
+                return BadArgument(UnknownArgument(arg.value), err);
             } else {
-                request.which = arg;
+                request.which = arg.value;
                 named = true;
             }
         }
@@ -180,5 +193,5 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     if (command == "sort") return Finished(SortCommand(args, out, err), out, err);
     if (command == "import") return Finished(ImportCommand(args, out, err), out, err);
     if (command == "export") return Finished(ExportCommand(args, out, err), out, err);
-    return BadArgument("unknown argument '" + command + "'", err);
+    return BadArgument(UnknownArgument(command), err);
 }

@@ -55,9 +55,17 @@ int ListAreas(bool json, std::ostream& out, std::ostream& err);
 // start-up's exit code for what stops it, with the reason on err.
 int ShowPaths(std::ostream& out, std::ostream& err);
 
-// `daxor check`: one line on out for each problem of the board; 0 when
-// there is none, kCheckFoundProblems when there is.
-int CheckBoard(std::ostream& out, std::ostream& err);
+// `daxor check [--create-missing [--dry-run]]`: one line on out for each
+// problem of the board; 0 when there is none, kCheckFoundProblems when
+// there is. With createMissing, each files or file-list directory that is
+// missing is made (dryRun: only said), its line telling so instead, and a
+// problem is one that remains: a directory that could not be made, or a
+// problem of another kind.
+struct CheckRequest {
+    bool createMissing = false;
+    bool dryRun = false;
+};
+int CheckBoard(const CheckRequest& request, std::ostream& out, std::ostream& err);
 
 // "8 areas", "1 area", "12 areas and 7 bytes more": the records of a file
 // of that many bytes.

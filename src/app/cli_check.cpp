@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,20 @@ struct Report {
         PutLine(out, text);
         ++problems;
     }
+    // A line that tells what was done about a problem, which is then none.
+    void Note(const std::string& text) { PutLine(out, text); }
+};
+
+// What --create-missing asked for, and what it has done so far.
+struct Creating {
+    const CheckRequest& request;
+    // Lookups go through listings kept for the run; a directory made
+    // meanwhile is not in them, and a later lookup would make it a second
+    // time in another case: they are read afresh after each one made.
+    std::optional<DirectoryListingScope>& listings;
+    // A dry run says each directory once, as a real one makes it once and
+    // finds it there for the next area that names it.
+    std::set<std::string> foreseen;
 };
 
 std::string AreaPrefix(int32_t n) { return "area " + std::to_string(n) + ": "; }
@@ -75,11 +90,54 @@ void CheckLengths(Report& r, int32_t n, const AreaRecord& a) {
     CheckLength(r, n, "file-list path", a.fbPath);
 }
 
+std::string WithoutTrailingBackslashes(std::string path) {
+    while (!path.empty() && path.back() == '\\') path.pop_back();
+    return path;
+}
+
+std::string AsciiLowerCase(std::string s) {
+    for (char& c : s) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return s;
+}
+
+// Every missing directory of check is made here, by the code the area
+// editor makes a typed path's levels with, so that new levels are named by
+// the same rule on both ways.
+bool MakeMissingDirectory(const std::string& path, std::string& reason) { return MakePath(path, reason); }
+
+// head: "area N: files path C:\X\".
+void CreateMissing(Report& r, const std::string& head, const std::string& path, Creating& c) {
+    const std::string bare = WithoutTrailingBackslashes(path);
+    std::string reason;
+    if (c.request.dryRun) {
+        if (!PathCouldBeMade(path, reason)) {
+            r.Line(head + " cannot be created: " + reason);
+        } else if (c.foreseen.insert(AsciiLowerCase(LinuxPathOf(bare))).second) {
+            r.Note(head + " would be created: " + LinuxPathOf(bare));
+        }
+        return;
+    }
+    const bool made = MakeMissingDirectory(path, reason);
+    // Levels made before a failure count as much as a whole path.
+    c.listings.reset();
+    c.listings.emplace();
+    if (made) {
+        r.Note(head + " created: " + LinuxPathOf(bare));
+    } else {
+        r.Line(head + " not created: " + reason);
+    }
+}
+
 // Tested as the area editor tests a typed path, through the drive mapping.
-void CheckDirectory(Report& r, int32_t n, const char* field, const std::string& path) {
+void CheckDirectory(Report& r, int32_t n, const char* field, const std::string& path, Creating& c) {
     if (DirExists(path)) return;
-    std::string bare = path;
-    while (!bare.empty() && bare.back() == '\\') bare.pop_back();
+    if (c.request.createMissing) {
+        CreateMissing(r, AreaPrefix(n) + field + " " + BoardTextUtf8(path), path, c);
+        return;
+    }
+    const std::string bare = WithoutTrailingBackslashes(path);
     if (!MapBoardPath(bare)) {
         r.Line(AreaPrefix(n) + field + " " + DescribeFileFailure(path, ENOENT));
         return;
@@ -160,12 +218,15 @@ void CheckIndex(Report& r, const ExpectedIndex& expected) {
 
 }  // namespace
 
-int CheckBoard(std::ostream& out, std::ostream& err) {
+int CheckBoard(const CheckRequest& request, std::ostream& out, std::ostream& err) {
     // Each area's paths are looked up in any case; without the listings
     // kept, a board copied in lower case has the directory that holds every
-    // area's own read whole once for each area. check creates nothing and
-    // reports the board as it was when it started.
-    const DirectoryListingScope listings;
+    // area's own read whole once for each area. check reports the board as
+    // it was when it started; only --create-missing makes anything, and
+    // reads the listings afresh when it has.
+    std::optional<DirectoryListingScope> listings;
+    listings.emplace();
+    Creating creating{request, listings, {}};
     if (const int code = LoadBoardConfig(err); code != 0) return code;
     const std::string dat = HostFileName("FAREAS.DAT");
     AreaReader reader;
@@ -195,8 +256,8 @@ int CheckBoard(std::ostream& out, std::ostream& err) {
     while (NextArea(reader, rec)) {
         const int32_t n = reader.delivered - 1;
         CheckLengths(report, n, rec);
-        CheckDirectory(report, n, "files path", Text(rec.filesPath));
-        CheckDirectory(report, n, "file-list path", Text(rec.fbPath));
+        CheckDirectory(report, n, "files path", Text(rec.filesPath), creating);
+        CheckDirectory(report, n, "file-list path", Text(rec.fbPath), creating);
         CheckArchiveType(report, n, rec, archives);
         if (!IsEmpty(rec.fileName)) {
             const auto [it, first] = firstWithName.emplace(UpperAscii(Text(rec.fileName)), n);

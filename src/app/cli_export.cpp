@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/cli.h"
+#include "app/cli_options.h"
 #include "app/cli_write.h"
 #include "data/area_lists.h"
 #include "data/board_config.h"
@@ -18,29 +19,27 @@
 
 namespace {
 
-constexpr std::string_view kFormat = "--format=";
-constexpr std::string_view kRoot = "--root=";
-
 struct ExportRequest {
     std::optional<ListFormat> format;
     std::optional<std::string> root;  // code page 437, its last backslash
 };
 
 int ReadExportArguments(const std::vector<std::string>& args, ExportRequest& request, std::ostream& err) {
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg.starts_with(kFormat)) {
-            const std::optional<ListFormat> format = ListFormatNamed(arg.substr(kFormat.size()));
+    const ReadArguments read = ReadOptions(args, 1, {.valued = {"--format", "--root"}});
+    if (!read.error.empty()) return BadArgument(read.error, err);
+    for (const ReadArgument& arg : read.read) {
+        if (arg.option == "--format") {
+            const std::optional<ListFormat> format = ListFormatNamed(arg.value);
             if (format != ListFormat::Dirs && format != ListFormat::Raid) {
-                return BadArgument("export writes --format=dirs or --format=raid, not '" + arg.substr(kFormat.size()) + "'", err);
+                return BadArgument("export writes --format=dirs or --format=raid, not '" + arg.value + "'", err);
             }
             request.format = format;
-        } else if (arg.starts_with(kRoot)) {
+        } else if (arg.option == "--root") {
             std::string why;
-            request.root = DosRoot(arg.substr(kRoot.size()), why);
+            request.root = DosRoot(arg.value, why);
             if (!request.root) return BadArgument("--root: " + why, err);
         } else {
-            return BadArgument("unknown argument '" + arg + "'", err);
+            return BadArgument(UnknownArgument(arg.value), err);
         }
     }
     if (!request.format) return BadArgument("export needs --format=dirs or --format=raid", err);

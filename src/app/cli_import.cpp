@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/cli.h"
+#include "app/cli_options.h"
 #include "app/cli_write.h"
 #include "data/area_import.h"
 #include "data/area_lists.h"
@@ -29,10 +30,6 @@ namespace {
 
 constexpr std::string_view kStandardInput = "-";
 constexpr std::string_view kStandardInputLabel = "standard input";
-constexpr std::string_view kFormat = "--format=";
-constexpr std::string_view kRoot = "--root=";
-constexpr std::string_view kAt = "--at=";
-constexpr std::string_view kCdLabel = "--cd-label=";
 constexpr size_t kCdLabelLength = 11;
 // More digits than any area number has: past the last area whatever follows.
 constexpr size_t kMostAtDigits = 6;
@@ -74,45 +71,43 @@ std::optional<std::string> CdLabelOf(std::string_view given, std::string& why) {
     return label;
 }
 
-// One argument with a value; 0, or the usage error's code.
-int ReadValueArgument(const std::string& arg, ImportRequest& request, std::ostream& err) {
+// One option with a value; 0, or the usage error's code.
+int ReadValueArgument(const ReadArgument& arg, ImportRequest& request, std::ostream& err) {
     std::string why;
-    if (arg.starts_with(kFormat)) {
-        request.format = ListFormatNamed(arg.substr(kFormat.size()));
-        if (!request.format) return BadArgument("unknown format '" + arg.substr(kFormat.size()) + "' (dirs, raid, tree, tsv or json)", err);
-    } else if (arg.starts_with(kRoot)) {
-        request.root = DosRoot(arg.substr(kRoot.size()), why);
+    if (arg.option == "--format") {
+        request.format = ListFormatNamed(arg.value);
+        if (!request.format) return BadArgument("unknown format '" + arg.value + "' (dirs, raid, tree, tsv or json)", err);
+    } else if (arg.option == "--root") {
+        request.root = DosRoot(arg.value, why);
         if (!request.root) return BadArgument("--root: " + why, err);
-    } else if (arg.starts_with(kAt)) {
-        request.at = AreaNumber(arg.substr(kAt.size()));
+    } else if (arg.option == "--at") {
+        request.at = AreaNumber(arg.value);
         if (!request.at) return BadArgument("--at needs an area's number, as CURRENT AREA shows it", err);
     } else {
-        request.cdLabel = CdLabelOf(arg.substr(kCdLabel.size()), why);
+        request.cdLabel = CdLabelOf(arg.value, why);
         if (!request.cdLabel) return BadArgument("--cd-label: " + why, err);
     }
     return 0;
 }
 
-bool TakesValue(const std::string& arg) {
-    return arg.starts_with(kFormat) || arg.starts_with(kRoot) || arg.starts_with(kAt) || arg.starts_with(kCdLabel);
-}
-
 // 0, or the usage error's code.
 int ReadImportArguments(const std::vector<std::string>& args, ImportRequest& request, std::ostream& err) {
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--dry-run") {
+    const ReadArguments read = ReadOptions(
+        args, 1, {.flags = {"--dry-run", "--quiet", "--visible"}, .valued = {"--format", "--root", "--at", "--cd-label"}});
+    if (!read.error.empty()) return BadArgument(read.error, err);
+    for (const ReadArgument& arg : read.read) {
+        if (arg.option == "--dry-run") {
             request.write.dryRun = true;
-        } else if (arg == "--quiet") {
+        } else if (arg.option == "--quiet") {
             request.write.quiet = true;
-        } else if (arg == "--visible") {
+        } else if (arg.option == "--visible") {
             request.visible = true;
-        } else if (TakesValue(arg)) {
+        } else if (!arg.IsOperand()) {
             if (const int code = ReadValueArgument(arg, request, err); code != 0) return code;
-        } else if ((arg.starts_with("-") && arg != kStandardInput) || request.file) {
-            return BadArgument("unknown argument '" + arg + "'", err);
+        } else if (request.file) {
+            return BadArgument(UnknownArgument(arg.value), err);
         } else {
-            request.file = arg;
+            request.file = arg.value;
         }
     }
     if (!request.file) return BadArgument("import needs the list to read (a file, a directory, or - for standard input)", err);

@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "app/cli.h"
+#include "app/cli_options.h"
 #include "app/cli_write.h"
 #include "app/find_jump.h"
 #include "data/area_record.h"
 #include "data/area_sort.h"
 
 namespace {
-
-constexpr std::string_view kBy = "--by=";
 
 int SortEdit(SortKey key, bool reverse, const std::vector<AreaRecord>& present, BoardEdit& edit) {
     const std::vector<int32_t> order = SortedOrder(present, key, reverse);
@@ -39,21 +38,23 @@ int SortEdit(SortKey key, bool reverse, const std::vector<AreaRecord>& present, 
 }  // namespace
 
 int SortCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const ReadArguments read = ReadOptions(args, 1, {.flags = {"--dry-run", "--quiet", "--reverse"}, .valued = {"--by"}});
+    if (!read.error.empty()) return BadArgument(read.error, err);
     WriteOptions options;
     std::optional<SortKey> key;
     bool reverse = false;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--dry-run") {
+    for (const ReadArgument& arg : read.read) {
+        if (arg.option == "--dry-run") {
             options.dryRun = true;
-        } else if (arg == "--quiet") {
+        } else if (arg.option == "--quiet") {
             options.quiet = true;
-        } else if (arg == "--reverse") {
+        } else if (arg.option == "--reverse") {
             reverse = true;
-        } else if (arg.rfind(kBy, 0) == 0 && SortKeyNamed(arg.substr(kBy.size()))) {
-            key = SortKeyNamed(arg.substr(kBy.size()));
+        } else if (arg.option == "--by" && SortKeyNamed(arg.value)) {
+            key = SortKeyNamed(arg.value);
         } else {
-            return BadArgument("unknown argument '" + arg + "'", err);
+            // One spelling in the message, however the key was given.
+            return BadArgument(UnknownArgument(arg.IsOperand() ? arg.value : arg.option + "=" + arg.value), err);
         }
     }
     if (!key) return BadArgument("sort needs --by=description, --by=filename, --by=path or --by=cdlabel", err);

@@ -1,6 +1,7 @@
 #include "editors/path_fields.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <vector>
 
@@ -101,6 +102,18 @@ bool MakePath(const std::string& path, std::string& reason) {
     for (const std::string& level : Levels(s)) {
         if (IsExistingDirectory(level)) continue;
         if (!MakeDirectory(level, reason)) return false;
+    }
+    return true;
+}
+
+bool PathCouldBeMade(const std::string& path, std::string& reason) {
+    const std::string s = AddBackslash(path);
+    if (!DriveReady(s, reason)) return false;
+    for (const std::string& level : Levels(s)) {
+        if (IsExistingDirectory(level)) continue;
+        if (!IsExistingFile(level)) return true;  // nothing below a missing level exists either
+        reason = DirectoryFailureReason(EEXIST);
+        return false;
     }
     return true;
 }

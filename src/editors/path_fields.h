@@ -18,6 +18,10 @@ bool AskCreateDir();
 // with the reason in a few words ("drive D is not mapped", "a file is in
 // the way"), when a level cannot be made; the levels made before stay.
 bool MakePath(const std::string& path, std::string& reason);
+// What MakePath would meet, found by looking only (a dry run): false, with
+// its reason, for a drive that is not there or a file in the way. A level
+// refused for want of permission or room shows only when it is tried.
+bool PathCouldBeMade(const std::string& path, std::string& reason);
 // The path loop of the area record editor for a 40-character path field at
 // column 27 of `row` (fbPath row 8, filesPath row 9): EditField (a Path
 // field of 40 cells from column 27, upper case, in the look every field

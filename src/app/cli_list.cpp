@@ -1,5 +1,6 @@
 // `daxor list`: the board's areas for scripts.
 #include <cerrno>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "data/board_config.h"
 #include "data/board_reading.h"
 #include "data/short_string.h"
+#include "platform/board_path.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/shown_text.h"
 #include "ui/dialogs.h"
@@ -24,6 +27,19 @@ template <size_t N>
 std::string Utf8(const ShortString<N>& s) {
     return BoardTextUtf8(Text(s));
 }
+
+// Where a path of an area lands here, as the area editor and check find
+// it (each name in any case): nullopt for a drive DAXOR_DRIVES does not
+// map, "" for an empty path, which names nothing to find. A name on disk
+// may hold any bytes: they are shown safely, as every line shows them.
+std::optional<std::string> LinuxPathOfArea(const std::string& boardPath) {
+    if (boardPath.empty()) return std::string();
+    const std::optional<std::string> mapped = MapBoardPath(boardPath);
+    if (!mapped) return std::nullopt;
+    return ShownText(ExpandPath(*mapped));
+}
+
+Json OrNull(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
 Json AreaJson(int32_t n, const AreaRecord& a) {
     Json j;
@@ -47,6 +63,8 @@ Json AreaJson(int32_t n, const AreaRecord& a) {
                    {"names", Utf8(a.namesAcs)},
                    {"upload", Utf8(a.uploadAcs)},
                    {"download", Utf8(a.downloadAcs)}};
+    j["linuxFilesPath"] = OrNull(LinuxPathOfArea(Text(a.filesPath)));
+    j["linuxFileListPath"] = OrNull(LinuxPathOfArea(Text(a.fbPath)));
     return j;
 }
 
@@ -62,12 +80,17 @@ void WriteTsvLine(std::ostream& out, int32_t n, const AreaRecord& a) {
         << '\t' << Utf8(a.archiveType) << '\t' << flags << '\t' << scan << '\t'
         << ((a.areaFlags & CdRom) != 0 ? "yes" : "no") << '\t' << Utf8(a.cdLabel) << '\t' << Utf8(a.sysopAcs) << '\t'
         << Utf8(a.listAcs) << '\t' << Utf8(a.namesAcs) << '\t' << Utf8(a.uploadAcs) << '\t' << Utf8(a.downloadAcs)
-        << '\n';
+        << '\t' << LinuxPathOfArea(Text(a.filesPath)).value_or("") << '\t'
+        << LinuxPathOfArea(Text(a.fbPath)).value_or("") << '\n';
 }
 
 }  // namespace
 
 int ListAreas(bool json, std::ostream& out, std::ostream& err) {
+    // The Linux paths are looked up in any case: without the listings kept,
+    // a board copied in lower case has its directory of the areas'
+    // directories read whole for each area. list creates nothing.
+    const DirectoryListingScope listings;
     if (const int code = LoadBoardConfig(err); code != 0) return code;
     const std::string dat = HostFileName("FAREAS.DAT");
     AreaReader reader;

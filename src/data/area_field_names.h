@@ -11,7 +11,13 @@
 // list's TSV header (without its line end): a column per field.
 inline constexpr std::string_view kListTsvHeader =
     "record\tdescription\traw_description\tfile_name\tlist_header\tfiles_path\tfile_list_path\tarchive_type\t"
-    "flags\tscan_type\tcd_rom\tcd_label\tsysop_acs\tlist_acs\tnames_acs\tupload_acs\tdownload_acs";
+    "flags\tscan_type\tcd_rom\tcd_label\tsysop_acs\tlist_acs\tnames_acs\tupload_acs\tdownload_acs\t"
+    "linux_files_path\tlinux_file_list_path";
+
+// The header list wrote before it gave the Linux paths, which lists made
+// then still have.
+inline constexpr std::string_view kListTsvHeaderWithoutLinuxPaths =
+    kListTsvHeader.substr(0, kListTsvHeader.find("\tlinux_files_path"));
 
 // The names of the bits set, lowest first: NoRatio, Visible, CdRom and
 // GifSpec as the record names them, the host's own bits as Host4,

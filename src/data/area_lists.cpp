@@ -52,7 +52,7 @@ ListFormat RecognisedFormat(std::string_view text) {
     const auto first = std::find_if_not(lines.begin(), lines.end(), IsBlankLine);
     if (first == lines.end()) return ListFormat::Dirs;
     if (TrimBlanks(first->text).starts_with('[')) return ListFormat::Json;
-    if (first->text == kListTsvHeader) return ListFormat::Tsv;
+    if (first->text == kListTsvHeader || first->text == kListTsvHeaderWithoutLinuxPaths) return ListFormat::Tsv;
     if (std::any_of(lines.begin(), lines.end(), [](const TextLine& l) { return IsRaidLineWithLevel(l.text); })) return ListFormat::Raid;
     return ListFormat::Dirs;
 }

@@ -35,9 +35,11 @@ constexpr FieldNames kFieldNames[] = {
     {Field::NamesAcs, "names_acs", "names"},
     {Field::UploadAcs, "upload_acs", "upload"},
     {Field::DownloadAcs, "download_acs", "download"},
+    {Field::LinuxFilesPath, "linux_files_path", "linuxFilesPath"},
+    {Field::LinuxFileListPath, "linux_file_list_path", "linuxFileListPath"},
 };
 
-bool IsAccessField(Field f) { return f >= Field::SysopAcs; }
+bool IsAccessField(Field f) { return f >= Field::SysopAcs && f <= Field::DownloadAcs; }
 
 }  // namespace
 

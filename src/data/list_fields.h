@@ -13,6 +13,9 @@
 enum class Field {
     Record, Description, RawDescription, FileName, ListHeader, FilesPath, FileListPath, ArchiveType,
     Flags, FlagByte, ScanType, ScanTypeName, CdRom, CdLabel, SysopAcs, ListAcs, NamesAcs, UploadAcs, DownloadAcs,
+    // Where the two paths land on this machine: taken and left unused, as
+    // the record holds the board paths only.
+    LinuxFilesPath, LinuxFileListPath,
 };
 
 // The field's name in a message: its TSV column, or its JSON key

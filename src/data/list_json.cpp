@@ -71,6 +71,8 @@ bool JsonFieldText(Field field, const Json& value, std::string& text, std::strin
             text = std::to_string(value.get<int64_t>());
             return true;
         case Field::ScanTypeName:
+        case Field::LinuxFilesPath:
+        case Field::LinuxFileListPath:
             if (!value.is_null() && !value.is_string()) break;
             text = value.is_null() ? "" : value.get<std::string>();
             return true;

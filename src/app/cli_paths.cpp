@@ -6,6 +6,7 @@
 // finds something out by doing it (locking the board, opening or making the
 // work copy, keeping FAREAS.DAX.prev, a temporary file beside a board file),
 // a look at the file stands in: nothing is created, locked or changed.
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
@@ -49,6 +50,49 @@ struct StartFailure {
     }
 };
 
+// Lines that a terminal of 80 columns shows whole: an explanation that
+// would run past them goes beneath its line, indented, broken at blanks.
+constexpr size_t kLineColumns = 80;
+constexpr std::string_view kExplanationIndent = "    ";
+
+// The columns a line takes as it is shown: one for each character, every
+// character it can hold being one column wide.
+size_t ColumnsOf(std::string_view text) {
+    const std::string shown = ShownText(text);
+    return static_cast<size_t>(std::count_if(shown.begin(), shown.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// head, separator and explanation on one line when it fits; else head
+// with the separator's non-blank part (": " gives ":"), and the
+// explanation beneath it. A word longer than a line (a path) stands on a
+// line of its own, whole. Joining each indented line to the one before it
+// with a blank gives the line back as it would have stood.
+void PutExplained(std::ostream& out, std::string_view head, std::string_view separator, std::string_view explanation) {
+    const std::string whole = std::string(head) + std::string(separator) + std::string(explanation);
+    if (explanation.empty() || ColumnsOf(whole) <= kLineColumns) {
+        PutLine(out, whole);
+        return;
+    }
+    std::string_view mark = separator;
+    while (!mark.empty() && mark.back() == ' ') mark.remove_suffix(1);
+    PutLine(out, std::string(head) + std::string(mark));
+    std::string line;
+    const auto flush = [&] {
+        if (!line.empty()) PutLine(out, std::string(kExplanationIndent) + line);
+        line.clear();
+    };
+    const size_t room = kLineColumns - kExplanationIndent.size();
+    std::string_view rest = explanation;
+    while (!rest.empty()) {
+        const size_t blank = rest.find(' ');
+        const std::string_view word = rest.substr(0, blank);
+        rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+        if (!line.empty() && ColumnsOf(line) + 1 + ColumnsOf(word) > room) flush();
+        line += (line.empty() ? "" : " ") + std::string(word);
+    }
+    flush();
+}
+
 // "readable", or "not readable".
 std::string NotUnless(bool yes, const char* what) { return (yes ? std::string() : std::string("not ")) + what; }
 
@@ -75,25 +119,31 @@ void FileLine(std::ostream& out, std::string_view label, std::string_view boardP
         PutLine(out, start + DescribeFileFailure(boardPath, ENOENT));
         return;
     }
-    PutLine(out, start + ExpandPath(p.linuxPath) + ": " + StateOf(p) + detail);
+    PutExplained(out, start + ExpandPath(p.linuxPath), ": ", StateOf(p) + detail);
 }
 
 void ConfigSearchLines(const std::vector<ConfigLook>& looks, std::ostream& out) {
-    // Every search starts in the current directory: a place already found
-    // empty is not listed again.
+    // Every search starts in the current directory, which is named as
+    // such, whichever variable's search looked there: a place already
+    // looked at is not listed again, unless it is found there after a
+    // place of another variable (the later search wins).
+    std::string last;
     std::set<std::string> shown;
     for (const ConfigLook& look : looks) {
-        if (look.found.empty() && !shown.insert(look.candidate).second) continue;
-        std::string line = "CONFIG.VP searched (" + (look.variable.empty() ? "current directory" : look.variable) +
-                           "): " + look.candidate + ": ";
+        const std::string where = look.inCurrentDirectory ? "current directory" : look.variable;
+        std::string explanation;
         if (look.found.empty()) {
-            line += "not there";
+            explanation = "not there";
         } else if (look.found != look.candidate) {
-            line += "found as " + look.found;
+            explanation = "found as " + look.found;
         } else {
-            line += "found";
+            explanation = "found";
         }
-        PutLine(out, line);
+        const std::string head = "CONFIG.VP searched (" + where + "): " + look.candidate;
+        const bool again = look.found.empty() ? !shown.insert(look.candidate).second : head + explanation == last;
+        if (again) continue;
+        last = head + explanation;
+        PutExplained(out, head, ": ", explanation);
     }
 }
 
@@ -354,14 +404,14 @@ void BackupsLine(std::ostream& out) {
             : given.empty() ? " (the default; DAXOR_BACKUPS sets it)"
                             : " (DAXOR_BACKUPS=" + given + ")";
     if (place == BackupPlace::WorkDirectory) line += ", in the work directory: the data directory takes no new file";
-    PutLine(out, line);
+    const std::string head = "backups: " + LinuxPathOf(GenerationName(place, 0));
+    PutExplained(out, head, " ", line.substr(head.size() + 1));
 }
 
 void CurrentDirectoryLine(std::ostream& out) {
-    std::string here = "current directory: " + ExpandPath(".");
     const std::string onBoard = CurrentBoardDirectory();
-    if (!onBoard.empty()) here += " (" + BoardTextUtf8(onBoard) + " on the board)";
-    PutLine(out, here);
+    PutExplained(out, "current directory: " + ExpandPath("."), " ",
+                 onBoard.empty() ? std::string() : "(" + BoardTextUtf8(onBoard) + " on the board)");
 }
 
 // Everything from the data path to the work copy, for a board whose
@@ -383,7 +433,7 @@ void BoardLines(std::ostream& out, StartFailure& failure) {
 void DriveLines(std::ostream& out) {
     const std::string value = GetEnvironment("DAXOR_DRIVES");
     DriveMap drives;
-    const bool valid = ParseDriveMap(value, drives);
+    const std::vector<DriveMapProblem> problems = ParseDriveMap(value, drives);
     bool any = false;
     for (int i = 0; i < 26; ++i) {
         if (drives.root[i].empty()) continue;
@@ -394,7 +444,14 @@ void DriveLines(std::ostream& out) {
         PutLine(out, std::string("drives: none mapped (DAXOR_DRIVES ") +
                          (value.empty() ? "is empty or not set" : "maps none") + ")");
     }
-    if (!valid) PutLine(out, "DAXOR_DRIVES: entries that are not a letter, \"=\" and an absolute directory are skipped");
+    const bool skipped = std::any_of(problems.begin(), problems.end(), [](const DriveMapProblem& p) { return !p.overridden; });
+    if (skipped) PutExplained(out, "DAXOR_DRIVES:", " ", "entries that are not a letter, \"=\" and an absolute directory are skipped");
+    // Each by name: the sysop sees which drive is missing and why.
+    for (const DriveMapProblem& problem : problems) {
+        const std::string line = DriveMapProblemLine(problem);
+        const size_t why = line.find(": ", line.find(" is not used"));
+        PutExplained(out, line.substr(0, why), ": ", line.substr(why + 2));
+    }
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ std::string SearchAlong(const char* variable, std::vector<ConfigLook>* looks) {
     const std::string s = SearchFile(kConfigName, list, looks ? &tried : nullptr);
     for (size_t i = 0; i < tried.size(); ++i) {
         const bool hit = i + 1 == tried.size() && !s.empty();
-        looks->push_back({variable, ExpandPath(tried[i]), hit ? ExpandPath(s) : std::string()});
+        // SearchFile tries the name alone first.
+        looks->push_back({variable, i == 0, ExpandPath(tried[i]), hit ? ExpandPath(s) : std::string()});
     }
     return s;
 }

@@ -16,6 +16,9 @@ struct ConfigLook {
     // The variable whose list was searched ("BBS", "VP", "PATH"), or "" for
     // the last look, in the current directory alone.
     std::string variable;
+    // The look at the name alone, in the current directory, with which
+    // every variable's search begins.
+    bool inCurrentDirectory = false;
     std::string candidate;  // absolute
     std::string found;      // absolute, the name's case as on disk; "" when nothing was there
 };

@@ -20,6 +20,7 @@
 #include "data/tag_set.h"
 #include "data/write_back.h"
 #include "platform/backend.h"
+#include "platform/board_path.h"
 #include "platform/console.h"
 #include "platform/file_backup.h"
 #include "platform/file_replace.h"
@@ -221,6 +222,10 @@ void StartTheSession() {
 
 void StartUp() {
     writeBackPlan = WriteBackPlan{};
+    // A drive that an entry was to map and does not makes every path on
+    // it fail later: the sysop is told which entry and why when the
+    // program ends, whichever way it ends.
+    NoteSettingProblems(DriveMapProblemLines());
     InitScreen();
     UntagAll();
     colorBuffer = screenBuffer;

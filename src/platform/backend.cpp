@@ -40,6 +40,9 @@ std::string leavingNote;
 // Printed by every way out after the others, while a board file is being
 // rewritten in place.
 std::string unfinishedWriteNote;
+// Printed by every way out before the others: settings the start could
+// not use.
+std::vector<std::string> settingProblemNotes;
 
 void SnapshotFrame() { frames.emplace_back(screenMemory, screenMemory + kScreenBytes); }
 
@@ -89,6 +92,7 @@ void StartHeadlessBackend(std::vector<KeyBatch> keys) {
     fatalReport.clear();
     leavingNote.clear();
     unfinishedWriteNote.clear();
+    settingProblemNotes.clear();
     DiscardQueuedKeys();
     // A program before this one that ended without the way out (its key
     // script ran out) must not keep the next one from its board.
@@ -118,6 +122,12 @@ void NoteFileReason(std::string_view boardPath, std::string_view reason) {
 
 void NoteOnLeaving(std::string_view text) { leavingNote = ShownText(text); }
 const std::string& LeavingNote() { return leavingNote; }
+
+void NoteSettingProblems(const std::vector<std::string>& lines) {
+    settingProblemNotes.clear();
+    for (const std::string& line : lines) settingProblemNotes.push_back(ShownText(line));
+}
+const std::vector<std::string>& SettingProblemNotes() { return settingProblemNotes; }
 
 void NoteUnfinishedWrite(std::string_view text) { unfinishedWriteNote = ShownText(text); }
 const std::string& UnfinishedWriteNote() { return unfinishedWriteNote; }
@@ -171,6 +181,7 @@ void ExitProgram(int code) {
     ReleaseSessionLocks();
     if (active == Backend::Headless) throw ProgramExit{code};
     StopTerminalBackend();
+    for (const std::string& line : settingProblemNotes) std::fprintf(stderr, "daxor: %s\n", line.c_str());
     if (!fatalReport.empty()) std::fprintf(stderr, "%s\n", fatalReport.c_str());
     if (!leavingNote.empty()) std::fprintf(stderr, "daxor: %s\n", leavingNote.c_str());
     if (!unfinishedWriteNote.empty()) std::fprintf(stderr, "daxor: %s\n", unfinishedWriteNote.c_str());

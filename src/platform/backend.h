@@ -95,6 +95,14 @@ void NoteFileReason(std::string_view boardPath, std::string_view reason);
 void NoteOnLeaving(std::string_view text);
 const std::string& LeavingNote();
 
+// Lines about the settings the program started with (an entry of
+// DAXOR_DRIVES it does not use) that every way out prints on standard
+// error ("daxor: " and each), once the terminal is restored and before
+// the others: while the screen holds the terminal, nothing written to
+// standard error would be seen. Headless they are only kept.
+void NoteSettingProblems(const std::vector<std::string>& lines);
+const std::vector<std::string>& SettingProblemNotes();
+
 // A line that every way out prints on standard error after any other
 // ("daxor: " and the text), whatever the end, until it is cleared with "":
 // what the sysop must know should the program end while a board file is

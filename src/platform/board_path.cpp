@@ -150,8 +150,72 @@ std::optional<PathStart> FindStart(std::string_view boardPath) {
 
 }  // namespace
 
-bool ParseDriveMap(std::string_view value, DriveMap& map) {
-    bool allValid = true;
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimmedBlanks(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Where a ':' before a letter and '=' stands in the directory: the ';'
+// between two entries typed as the ':' that PATH separates with. npos when
+// there is none.
+size_t ColonBeforeAnEntry(std::string_view dir) {
+    for (size_t i = 0; i + 2 < dir.size(); ++i) {
+        if (dir[i] == ':' && IsAsciiLetter(dir[i + 1]) && dir[i + 2] == '=') return i;
+    }
+    return std::string_view::npos;
+}
+
+// "" when the entry is sound, else why not, with the entry as it was
+// likely meant where that would be sound.
+std::string WhyEntryIsNotUsed(std::string_view entry) {
+    const size_t equals = entry.find('=');
+    if (equals == std::string_view::npos) {
+        const size_t colon = entry.find(':');
+        if (colon == std::string_view::npos || TrimmedBlanks(entry.substr(0, colon)).size() != 1) {
+            return "no '=' between a drive letter and a directory";
+        }
+        const std::string meant =
+            std::string(TrimmedBlanks(entry.substr(0, colon))) + "=" + std::string(TrimmedBlanks(entry.substr(colon + 1)));
+        return "a ':' after the drive letter, where '=' belongs" +
+               (WhyEntryIsNotUsed(meant).empty() ? " (write " + meant + ")" : std::string());
+    }
+    const std::string_view letter = entry.substr(0, equals);
+    const std::string_view dir = entry.substr(equals + 1);
+    if (TrimmedBlanks(letter) != letter || (!dir.empty() && IsBlank(dir.front()))) {
+        // The blanks are named when they are all that is wrong; else what
+        // is wrong besides them, which is named without them.
+        const std::string meant = std::string(TrimmedBlanks(letter)) + "=" + std::string(TrimmedBlanks(dir));
+        const std::string why = WhyEntryIsNotUsed(meant);
+        return why.empty() ? "blanks around the letter or the '=' (write " + meant + ")" : why;
+    }
+    if (letter.empty()) return "no drive letter before the '='";
+    if (letter.size() != 1 || !IsAsciiLetter(letter[0])) {
+        return "'" + std::string(letter) + "' is not a drive letter (one of A to Z)";
+    }
+    if (dir.empty()) return "no directory after the '='";
+    if (dir[0] != '/') return "the directory '" + std::string(dir) + "' is relative: it must start with '/'";
+    if (ColonBeforeAnEntry(dir) != std::string_view::npos) {
+        std::string meant(entry);
+        for (size_t at = equals + 1 + ColonBeforeAnEntry(dir); at != std::string_view::npos;) {
+            meant[at] = ';';
+            const size_t next = ColonBeforeAnEntry(std::string_view(meant).substr(at + 1));
+            at = next == std::string_view::npos ? next : at + 1 + next;
+        }
+        return "entries are separated by ';', not ':' (write " + meant + ")";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::vector<DriveMapProblem> ParseDriveMap(std::string_view value, DriveMap& map) {
+    std::vector<DriveMapProblem> problems;
+    std::array<std::string, 26> givenBy;  // the entry each letter's directory comes from
     size_t start = 0;
     while (start <= value.size()) {
         size_t end = value.find(';', start);
@@ -159,13 +223,34 @@ bool ParseDriveMap(std::string_view value, DriveMap& map) {
         const std::string_view entry = value.substr(start, end - start);
         start = end + 1;
         if (entry.empty()) continue;
-        if (entry.size() < 3 || !IsAsciiLetter(entry[0]) || entry[1] != '=' || entry[2] != '/') {
-            allValid = false;
+        if (std::string why = WhyEntryIsNotUsed(entry); !why.empty()) {
+            problems.push_back({std::string(entry), std::move(why)});
             continue;
         }
-        map.root[DriveIndex(entry[0])] = WithoutTrailingSlashes(entry.substr(2));
+        const int drive = DriveIndex(entry[0]);
+        if (!givenBy[drive].empty()) {
+            problems.push_back({givenBy[drive],
+                                std::string(1, static_cast<char>('A' + drive)) + " is given again as '" + std::string(entry) +
+                                    "', and the later one is used",
+                                true});
+        }
+        givenBy[drive] = entry;
+        map.root[drive] = WithoutTrailingSlashes(entry.substr(2));
     }
-    return allValid;
+    return problems;
+}
+
+std::string DriveMapProblemLine(const DriveMapProblem& problem) {
+    return "DAXOR_DRIVES: '" + problem.entry + "' is not used: " + problem.why;
+}
+
+std::vector<std::string> DriveMapProblemLines() {
+    DriveMap drives;
+    std::vector<std::string> lines;
+    for (const DriveMapProblem& problem : ParseDriveMap(GetEnvironment("DAXOR_DRIVES"), drives)) {
+        lines.push_back(DriveMapProblemLine(problem));
+    }
+    return lines;
 }
 
 DriveMap DrivesFromEnvironment() {

@@ -15,11 +15,28 @@ struct DriveMap {
     std::array<std::string, 26> root;
 };
 
-// Reads "L=/dir" entries separated by ";" into map (a later entry for the
-// same letter wins). Entries that are not a letter, "=" and an absolute
-// directory are skipped; the result is false when there was one, so that
-// the caller can warn about a mistyped variable.
-bool ParseDriveMap(std::string_view value, DriveMap& map);
+// An entry of DAXOR_DRIVES that is not used, as written, and why not:
+// "blanks around the letter or the '=' (write C=/srv)".
+struct DriveMapProblem {
+    std::string entry;
+    std::string why;
+    bool overridden = false;  // a sound entry that a later one for its letter replaces
+};
+
+// Reads "L=/dir" entries separated by ";" into map. An entry that is not a
+// letter, "=" and an absolute directory is skipped, and so is one whose
+// directory holds ":L=" (a ':' typed for the ';' between two entries); a
+// later entry for the same letter wins. Each entry skipped or overridden
+// is in the result, in order, so that the sysop can be told: the sound
+// entries apply all the same.
+std::vector<DriveMapProblem> ParseDriveMap(std::string_view value, DriveMap& map);
+
+// The line that tells the sysop of one: "DAXOR_DRIVES: 'C = /srv' is not
+// used: ...".
+std::string DriveMapProblemLine(const DriveMapProblem& problem);
+
+// The problems of DAXOR_DRIVES as it is now, as lines.
+std::vector<std::string> DriveMapProblemLines();
 
 // The map as DAXOR_DRIVES gives it now.
 DriveMap DrivesFromEnvironment();

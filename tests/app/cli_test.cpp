@@ -30,6 +30,7 @@
 #include "platform/session_lock.h"
 #include "terminal/cp437.h"
 #include "support/board_test.h"
+#include "support/cli_run.h"
 #include "support/program_runner.h"
 #include "support/showable.h"
 
@@ -516,9 +517,10 @@ TEST_F(CliTest, Arguments) {
 
 // ---- paths ----
 
-// The line that starts with the label, "" when there is none.
+// The line that starts with the label, "" when there is none; one that
+// went on beneath itself to fit 80 columns is taken whole.
 std::string LineOf(const std::string& text, const std::string& label) {
-    for (const std::string& line : Lines(text)) {
+    for (const std::string& line : Lines(Unwrapped(text))) {
         if (line.rfind(label, 0) == 0) return line;
     }
     return "";
@@ -526,7 +528,7 @@ std::string LineOf(const std::string& text, const std::string& label) {
 
 std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& start) {
     std::vector<std::string> found;
-    for (const std::string& line : Lines(text)) {
+    for (const std::string& line : Lines(Unwrapped(text))) {
         if (line.rfind(start, 0) == 0) found.push_back(line);
     }
     return found;
@@ -578,7 +580,8 @@ TEST_F(CliTest, PathsNameEveryFileOfTheBoard) {
 }
 
 // Every place the search tries, once each, in the order start-up tries
-// them, and the one it uses.
+// them (the current directory, where each search begins, named as such),
+// and the one it uses.
 TEST_F(CliTest, PathsShowTheConfigurationSearch) {
     WriteTheBoard();
     const fs::path other = scratch.path / "other";
@@ -597,20 +600,21 @@ TEST_F(CliTest, PathsShowTheConfigurationSearch) {
     };
     const Case cases[] = {
         {"VP wins over BBS", other.string(), board.configDir.string(), "", false,
-         {"(BBS): " + cwdConfig + ": not there", "(BBS): " + otherConfig.string() + ": found",
+         {"(current directory): " + cwdConfig + ": not there", "(BBS): " + otherConfig.string() + ": found",
           "(VP): " + bbsConfig + ": found"},
          bbsConfig},
         {"BBS alone, after an entry that holds none", missing + ":" + board.configDir.string(), missing, "", false,
-         {"(BBS): " + cwdConfig + ": not there", "(BBS): " + missing + "/CONFIG.VP: not there",
+         {"(current directory): " + cwdConfig + ": not there", "(BBS): " + missing + "/CONFIG.VP: not there",
           "(BBS): " + bbsConfig + ": found"},
          bbsConfig},
         {"the current directory first", "", other.string(), "", true,
-         {"(BBS): " + cwdConfig + ": found", "(VP): " + cwdConfig + ": found"}, cwdConfig},
+         // Both searches find it there first: one line says so.
+         {"(current directory): " + cwdConfig + ": found"}, cwdConfig},
         {"PATH, through a relative entry", "", "", "../other", false,
-         {"(BBS): " + cwdConfig + ": not there", "(PATH): " + otherConfig.string() + ": found"},
+         {"(current directory): " + cwdConfig + ": not there", "(PATH): " + otherConfig.string() + ": found"},
          otherConfig.string()},
         {"nowhere", missing, "", missing, false,
-         {"(BBS): " + cwdConfig + ": not there", "(BBS): " + missing + "/CONFIG.VP: not there"}, "none"},
+         {"(current directory): " + cwdConfig + ": not there", "(BBS): " + missing + "/CONFIG.VP: not there"}, "none"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1065,7 +1069,7 @@ TEST_F(CliTest, BinaryPathsTouchNothing) {
     CliRun r = RunBinary(work, outputs.path, {"paths"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, Run({"paths"}).out);
-    EXPECT_NE(r.out.find("holds edits not written back"), std::string::npos) << r.out;
+    EXPECT_NE(Unwrapped(r.out).find("holds edits not written back"), std::string::npos) << r.out;
     EXPECT_TRUE(Snapshot(scratch.path) == before) << "a file of the board or the work directory changed";
     {
         ScopedEnv nowhere{"VP", ""};

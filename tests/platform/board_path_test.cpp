@@ -208,24 +208,50 @@ TEST_F(BoardPath, CurrentBoardDirectoryIsEmptyForNamesTheBoardCannotWrite) {
     }
 }
 
-TEST(BoardPathDriveMap, ParsesEntriesAndRejectsMistypedOnes) {
+// The sound entries apply whatever stands beside them; each one that does
+// not is named with why, and with what was likely meant where that would
+// be sound; a letter given twice keeps the later directory, and the
+// earlier entry is named.
+TEST(BoardPathDriveMap, ParsesEntriesAndNamesTheOnesItDoesNotUse) {
     struct DriveCase {
         const char* value;
-        bool valid;
         std::vector<std::pair<char, std::string>> drives;  // every mapped letter
+        std::vector<std::string> problems;                 // each after "DAXOR_DRIVES: "
     };
     const std::vector<DriveCase> cases = {
-        {"C=/srv/bbs;D=/mnt/cdrom", true, {{'C', "/srv/bbs"}, {'D', "/mnt/cdrom"}}},
-        {"c=/srv/bbs/;", true, {{'C', "/srv/bbs"}}},
-        {"Z=/", true, {{'Z', "/"}}},
-        {"C=/a;C=/b", true, {{'C', "/b"}}},
-        {"", true, {}},
-        {"C=srv/bbs;D=/cd", false, {{'D', "/cd"}}},
-        {"CD=/x;1=/y;E/z;F=", false, {}},
+        {"C=/srv/bbs;D=/mnt/cdrom", {{'C', "/srv/bbs"}, {'D', "/mnt/cdrom"}}, {}},
+        {"c=/srv/bbs/;", {{'C', "/srv/bbs"}}, {}},
+        {"Z=/", {{'Z', "/"}}, {}},
+        {"", {}, {}},
+        {";;C=/a b/;", {{'C', "/a b"}}, {}},
+        {"C=/a;C=/b", {{'C', "/b"}}, {"'C=/a' is not used: C is given again as 'C=/b', and the later one is used"}},
+        {"C=/a;D=/d;c=/c", {{'C', "/c"}, {'D', "/d"}},
+         {"'C=/a' is not used: C is given again as 'c=/c', and the later one is used"}},
+        {"C = /srv;D=/cd", {{'D', "/cd"}}, {"'C = /srv' is not used: blanks around the letter or the '=' (write C=/srv)"}},
+        {"C=/srv; D=/cd", {{'C', "/srv"}}, {"' D=/cd' is not used: blanks around the letter or the '=' (write D=/cd)"}},
+        {"C:/srv", {}, {"'C:/srv' is not used: a ':' after the drive letter, where '=' belongs (write C=/srv)"}},
+        {"C:srv", {}, {"'C:srv' is not used: a ':' after the drive letter, where '=' belongs"}},
+        {"C=srv/bbs;D=/cd", {{'D', "/cd"}},
+         {"'C=srv/bbs' is not used: the directory 'srv/bbs' is relative: it must start with '/'"}},
+        {"C = srv", {}, {"'C = srv' is not used: the directory 'srv' is relative: it must start with '/'"}},
+        {"C=/srv:D=/cdrom:e=/x", {},
+         {"'C=/srv:D=/cdrom:e=/x' is not used: entries are separated by ';', not ':' (write C=/srv;D=/cdrom;e=/x)"}},
+        {"C=/srv:x", {{'C', "/srv:x"}}, {}},
+        {"CD=/x;1=/y;E/z;F=;=/g", {},
+         {"'CD=/x' is not used: 'CD' is not a drive letter (one of A to Z)",
+          "'1=/y' is not used: '1' is not a drive letter (one of A to Z)",
+          "'E/z' is not used: no '=' between a drive letter and a directory",
+          "'F=' is not used: no directory after the '='", "'=/g' is not used: no drive letter before the '='"}},
     };
     for (const DriveCase& c : cases) {
         DriveMap map;
-        EXPECT_EQ(ParseDriveMap(c.value, map), c.valid) << c.value;
+        std::vector<std::string> problems;
+        for (const DriveMapProblem& p : ParseDriveMap(c.value, map)) {
+            const std::string line = DriveMapProblemLine(p);
+            EXPECT_EQ(line.rfind("DAXOR_DRIVES: ", 0), 0u) << line;
+            problems.push_back(line.substr(std::string("DAXOR_DRIVES: ").size()));
+        }
+        EXPECT_EQ(problems, c.problems) << c.value;
         DriveMap expected;
         for (const auto& [letter, dir] : c.drives) expected.root[letter - 'A'] = dir;
         EXPECT_EQ(map.root, expected.root) << c.value;

@@ -94,6 +94,20 @@ std::vector<std::string> TextLines(const std::string& text) {
     return lines;
 }
 
+std::string Unwrapped(const std::string& text) {
+    std::string joined;
+    for (const std::string& line : TextLines(text)) {
+        if (line.rfind("    ", 0) == 0 && !joined.empty()) {
+            joined.back() = ' ';
+            joined += line.substr(line.find_first_not_of(' '));
+        } else {
+            joined += line;
+        }
+        joined += '\n';
+    }
+    return joined;
+}
+
 std::vector<std::string> SplitAt(const std::string& line, char sep) {
     std::vector<std::string> parts;
     size_t start = 0;

@@ -41,6 +41,11 @@ SeenTree RegularFilesOf(const std::filesystem::path& root);
 std::string ChangedNames(const SeenTree& before, const SeenTree& after);
 
 std::vector<std::string> TextLines(const std::string& text);
+
+// paths' output with each explanation that went beneath its line, indented
+// to fit 80 columns, joined back to it by a blank: every line as it would
+// stand unbroken.
+std::string Unwrapped(const std::string& text);
 std::vector<std::string> SplitAt(const std::string& line, char sep);
 
 // A usage error: exit 2, nothing on standard output, line first on

@@ -7,6 +7,10 @@
 // every lookup of a session does) and what one for each area would add up
 // to, the cost that check would have without its listings kept.
 //
+// Then list, which looks up each area's paths for their Linux paths, on
+// both boards; and check --create-missing on the board in lower case with
+// every area's directory gone, which makes them all.
+//
 //   bench_check [areas] [repeats]        (default 32000 areas, 5 repeats)
 #include <algorithm>
 #include <chrono>
@@ -56,14 +60,32 @@ fs::path WriteBoardOnDisk(const fs::path& root, int areas, bool lowerCase) {
     return bbs;
 }
 
-double TimeCheck(const fs::path& root, const fs::path& configDir, int repeats, std::string& firstLines) {
+double TimeCommand(const std::vector<std::string>& args, const fs::path& root, const fs::path& configDir, int repeats,
+                   std::string& firstLines) {
     setenv("VP", configDir.c_str(), 1);
     setenv("DAXOR_DRIVES", ("C=" + root.string()).c_str(), 1);
     return Median(repeats, [&] {
         std::ostringstream out, err;
-        RunCommandLine({"check"}, out, err);
+        RunCommandLine(args, out, err);
         firstLines = out.str() + err.str();
     });
+}
+
+double TimeCheck(const fs::path& root, const fs::path& configDir, int repeats, std::string& firstLines) {
+    return TimeCommand({"check"}, root, configDir, repeats, firstLines);
+}
+
+// check --create-missing on the board in lower case with every area's
+// directory gone: each is made, inside the lower-case files directory
+// that fills as it goes. Once: the run makes them.
+double TimeCreateMissing(const fs::path& root, const fs::path& configDir, int areas, std::string& says) {
+    const fs::path files = root / "bbs" / "files";
+    for (int n = 0; n < areas; ++n) fs::remove(files / ("area" + std::to_string(n)));
+    const double ms = TimeCommand({"check", "--create-missing"}, root, configDir, 1, says);
+    size_t made = 0;
+    for (size_t at = says.find(" created: "); at != std::string::npos; at = says.find(" created: ", at + 1)) ++made;
+    std::printf("  %-40s %10zu\n", "directories made", made);
+    return ms;
 }
 
 }  // namespace
@@ -97,6 +119,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the two boards are reported differently:\n%s---\n%s", lowerSays.c_str(),
                      exactSays.c_str());
     }
+    // list looks up each area's two paths for their Linux paths, under the
+    // same kept listings.
+    std::string listed;
+    std::printf("  %-40s %10.1f ms\n", "list, directories in lower case", TimeCommand({"list"}, lowerRoot, lowerConfig, repeats, listed));
+    std::printf("  %-40s %10.1f ms\n", "list, directories in the stored case", TimeCommand({"list"}, exactRoot, exactConfig, repeats, listed));
 
     // Lookups of the last areas' directories, nothing kept: each reads the
     // directory that holds all of them.
@@ -109,6 +136,9 @@ int main(int argc, char** argv) {
                         }) / lookups;
     std::printf("  %-40s %10.3f ms\n", "one lookup in lower case, nothing kept", each);
     std::printf("  %-40s %10.1f ms (%d x one lookup)\n", "one for each area, nothing kept", each * areas, areas);
+
+    std::string made;
+    std::printf("  %-40s %10.1f ms\n", "check --create-missing, every area's made", TimeCreateMissing(lowerRoot, lowerConfig, areas, made));
 
     fs::current_path(dir.parent_path());
     std::error_code ec;

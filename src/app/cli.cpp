@@ -25,6 +25,11 @@ constexpr std::string_view kUsage =
     "                                      one JSON array\n"
     "       daxor check                    the board's problems, one line each;\n"
     "                                      exit 0 for none, 1 for some\n"
+    "       daxor check --create-missing [--dry-run]\n"
+    "                                      the same, and each missing files or\n"
+    "                                      file-list directory made through\n"
+    "                                      DAXOR_DRIVES (--dry-run: said, not\n"
+    "                                      made); exit 0 when nothing is left\n"
     "       daxor paths                    where CONFIG.VP is looked for and found,\n"
     "                                      the board's files and the work copy\n"
     "                                      with what is there, and the drive map;\n"
@@ -71,7 +76,11 @@ constexpr std::string_view kUsage =
     "restore ends with 1 when there is no such backup or it holds no whole\n"
     "board, with 206 when a session holds the board, and with a session's code\n"
     "when the write-back fails (201, 203, 204). DAXOR_BACKUPS (0 to 50, default\n"
-    "9) is the number of backups kept besides FAREAS.BAK.\n";
+    "9) is the number of backups kept besides FAREAS.BAK.\n"
+    "\n"
+    "check --create-missing writes directories, and nothing else. An option's\n"
+    "value goes after '=' or as the next argument (--format json), and -- ends\n"
+    "the options: what follows is a file or a name even when it starts with -.\n";
 
 }  // namespace
 

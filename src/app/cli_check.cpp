@@ -40,10 +40,6 @@ struct Report {
 // What --create-missing asked for, and what it has done so far.
 struct Creating {
     const CheckRequest& request;
-    // Lookups go through listings kept for the run; a directory made
-    // meanwhile is not in them, and a later lookup would make it a second
-    // time in another case: they are read afresh after each one made.
-    std::optional<DirectoryListingScope>& listings;
     // A dry run says each directory once, as a real one makes it once and
     // finds it there for the next area that names it.
     std::set<std::string> foreseen;
@@ -119,11 +115,10 @@ void CreateMissing(Report& r, const std::string& head, const std::string& path, 
         }
         return;
     }
-    const bool made = MakeMissingDirectory(path, reason);
-    // Levels made before a failure count as much as a whole path.
-    c.listings.reset();
-    c.listings.emplace();
-    if (made) {
+    // The listings kept for the run gain each level made, so that an area
+    // after this one finds it in whatever case it names it, and makes no
+    // second one beside it.
+    if (MakeMissingDirectory(path, reason)) {
         r.Note(head + " created: " + LinuxPathOf(bare));
     } else {
         r.Line(head + " not created: " + reason);
@@ -222,11 +217,10 @@ int CheckBoard(const CheckRequest& request, std::ostream& out, std::ostream& err
     // Each area's paths are looked up in any case; without the listings
     // kept, a board copied in lower case has the directory that holds every
     // area's own read whole once for each area. check reports the board as
-    // it was when it started; only --create-missing makes anything, and
-    // reads the listings afresh when it has.
-    std::optional<DirectoryListingScope> listings;
-    listings.emplace();
-    Creating creating{request, listings, {}};
+    // it was when it started, but for the directories --create-missing
+    // makes, which the listings gain.
+    const DirectoryListingScope listings;
+    Creating creating{request, {}};
     if (const int code = LoadBoardConfig(err); code != 0) return code;
     const std::string dat = HostFileName("FAREAS.DAT");
     AreaReader reader;

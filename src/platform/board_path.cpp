@@ -358,6 +358,19 @@ std::vector<std::string> NamesMatchingIgnoringCase(const std::string& dir, std::
     return matches;
 }
 
+void NoteNameMade(const std::string& path) {
+    if (listings == nullptr) return;
+    const size_t slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? std::string() : slash == 0 ? std::string("/") : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto listing = listings->find(ListingKey(dir));
+    // A directory not read yet is read whole, the new name with it.
+    if (listing == listings->end()) return;
+    std::vector<std::string>& names = listing->second[AsciiLowerName(name)];
+    const auto at = std::lower_bound(names.begin(), names.end(), name);
+    if (at == names.end() || *at != name) names.insert(at, name);
+}
+
 namespace {
 
 // A POSIX path written with backslashes and its names in code page 437, as

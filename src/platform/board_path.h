@@ -74,16 +74,21 @@ std::optional<std::string> MapBoardPath(std::string_view boardPath);
 // unless a DirectoryListingScope is open.
 std::vector<std::string> NamesMatchingIgnoringCase(const std::string& dir, std::string_view name);
 
+// A name this process has just made at path (as MapBoardPath gave it):
+// the listing an open scope keeps of its directory gains it.
+void NoteNameMade(const std::string& path);
+
 // While one is alive, each directory that the lookups in any case
 // (MapBoardPath, NamesMatchingIgnoringCase) read is read once, and every
 // later lookup in it is answered from the names it held then: a board of
 // 32000 areas copied in lower case has all their directories in one, which
-// would otherwise be read whole for every area. Names created or removed
-// meanwhile go unseen, so only a run that creates nothing and may look at
-// the board as it was when it started opens one: the commands of the
-// command line. A session never does, since it creates directories and
-// must find those that others create. Scopes nest; the outermost one's
-// end forgets the names.
+// would otherwise be read whole for every area. Names that others create
+// or remove meanwhile go unseen, so only a run that may look at the board
+// as it was when it started opens one: the commands of the command line.
+// The directories this process makes through MakeDirectory are added as
+// they are made (NoteNameMade), so that a command that makes some finds
+// them. A session never opens one, since it must find what others create.
+// Scopes nest; the outermost one's end forgets the names.
 struct DirectoryListingScope {
     DirectoryListingScope();
     ~DirectoryListingScope();

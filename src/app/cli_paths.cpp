@@ -93,6 +93,17 @@ void PutExplained(std::ostream& out, std::string_view head, std::string_view sep
     flush();
 }
 
+// "PATH: reason" as DescribeFileFailure gives it after label, the reason
+// beneath where the line would be too wide.
+void PutFailure(std::ostream& out, const std::string& label, const std::string& failure) {
+    const size_t reason = failure.rfind(": ");
+    if (reason == std::string::npos) {
+        PutLine(out, label + failure);
+        return;
+    }
+    PutExplained(out, label + failure.substr(0, reason), ": ", failure.substr(reason + 2));
+}
+
 // "readable", or "not readable".
 std::string NotUnless(bool yes, const char* what) { return (yes ? std::string() : std::string("not ")) + what; }
 
@@ -116,7 +127,7 @@ void FileLine(std::ostream& out, std::string_view label, std::string_view boardP
               const std::string& detail = {}) {
     const std::string start = std::string(label) + ": ";
     if (p.linuxPath.empty()) {
-        PutLine(out, start + DescribeFileFailure(boardPath, ENOENT));
+        PutFailure(out, start, DescribeFileFailure(boardPath, ENOENT));
         return;
     }
     PutExplained(out, start + ExpandPath(p.linuxPath), ": ", StateOf(p) + detail);
@@ -179,7 +190,11 @@ void DataPathLines(std::ostream& out) {
     const std::string dataPath = DataPath();
     const std::optional<std::string> mapped = MapBoardPath(dataPath);
     PutLine(out, "data path stored: " + BoardTextUtf8(dataPath));
-    PutLine(out, "data path mapped: " + (mapped ? *mapped : DescribeFileFailure(dataPath, ENOENT)));
+    if (mapped) {
+        PutLine(out, "data path mapped: " + *mapped);
+    } else {
+        PutFailure(out, "data path mapped: ", DescribeFileFailure(dataPath, ENOENT));
+    }
 }
 
 std::string InUse(const std::string& linuxPath) {

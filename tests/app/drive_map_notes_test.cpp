@@ -144,6 +144,20 @@ TEST_F(DriveNotesTest, PathsNameThemAndKeepToEightyColumns) {
         EXPECT_TRUE(ColumnsIn(line) <= 80 || ColumnsBesidePaths(line) <= 80) << line;
     }
     EXPECT_TRUE(wrapped) << "no explanation long enough to go beneath its line:\n" << r.out;
+
+    // With no sound entry for C the board cannot be reached: the start's
+    // code, and the entry that was meant for C among the lines.
+    setenv("DAXOR_DRIVES", ("C:" + scratch.path.string()).c_str(), 1);
+    const CliRun none = RunCommandIn(work, {"paths"});
+    EXPECT_EQ(none.code, 201) << none.err;
+    const std::string whole = Unwrapped(none.out);
+    EXPECT_NE(whole.find("data path mapped: C:\\BBS\\DATA\\: drive C is not mapped (DAXOR_DRIVES)\n"), std::string::npos)
+        << none.out;
+    EXPECT_NE(whole.find("DAXOR_DRIVES: 'C:" + scratch.path.string() +
+                         "' is not used: a ':' after the drive letter, where '=' belongs (write C=" +
+                         scratch.path.string() + ")\n"),
+              std::string::npos)
+        << none.out;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/cli.h"
 
 #include <cerrno>
+#include <iostream>
 #include <ostream>
 
 #include "app/host_config.h"
@@ -41,6 +42,12 @@ constexpr std::string_view kUsage =
     "                  [--dry-run] [--quiet]\n"
     "                                      every area in the order of one text,\n"
     "                                      without case; a stable sort\n"
+    "       daxor apply [--dry-run] [--quiet] FILE\n"
+    "                                      makes the board what a list as list\n"
+    "                                      writes it (JSON or TSV; - for standard\n"
+    "                                      input) says: its areas in its order,\n"
+    "                                      each value changed stored, the areas\n"
+    "                                      it does not name removed\n"
     "       daxor --help                   this text\n"
     "       daxor --version                the program's version\n"
     "\n"
@@ -164,5 +171,6 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return Finished(RestoreBackup(request, out, err), out, err);
     }
     if (command == "sort") return Finished(SortCommand(args, out, err), out, err);
+    if (command == "apply") return Finished(ApplyCommand(args, std::cin, out, err), out, err);
     return BadArgument("unknown argument '" + command + "'", err);
 }

@@ -96,3 +96,9 @@ int RestoreBackup(const RestoreRequest& request, std::ostream& out, std::ostream
 // `daxor sort --by=KEY [--reverse] [--dry-run] [--quiet]`: args as the
 // command line gives them, the command's name first.
 int SortCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// `daxor apply [--dry-run] [--quiet] FILE`: the board made what a list as
+// `daxor list` writes it (JSON or TSV), edited by a script, describes; FILE
+// "-" is read from in. args as the command line gives them, the command's
+// name first.
+int ApplyCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);

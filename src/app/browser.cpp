@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/bulk_keys.h"
 #include "app/find_jump.h"
 #include "data/area_file.h"
 #include "data/tag_set.h"
@@ -12,6 +13,7 @@
 #include "ops/delete_areas.h"
 #include "ops/insert_area.h"
 #include "ops/move_tagged.h"
+#include "ops/sort_areas.h"
 #include "ops/tag_moves.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -269,6 +271,18 @@ void MoveKey() {
     AsStep([] { MoveTagged(CursorArea()); }, [moved] { return "move of " + AreasText(moved); });
 }
 
+// The tagged areas among their own positions, or all of them; the cursor
+// stays on its area wherever it goes.
+void SortKeyPressed() {
+    const int32_t tagged = CountTagged(areaCount);
+    const std::optional<SortChoice> choice = AskSortChoice(areaCount, tagged);
+    if (!choice) return;
+    const int32_t p = CursorArea();
+    int32_t now = p;
+    AsStep([&] { now = SortAreas(choice->key, choice->reverse, p); }, [&] { return SortStepName(*choice); });
+    PutCursorOn(now);
+}
+
 void HandleExtendedKey(uint8_t scan) {
     switch (scan) {
         case ScanOf(key::Up): CursorUp(); break;
@@ -318,6 +332,8 @@ void HandleCharacterKey(uint8_t ch) {
             AsStep(GlobalChange, [] { return "global change of " + AreasText(RecordsWrittenInStep()); });
             break;
         // Not in the help box: the way back from a wrong key, and forth again.
+        case 'S':
+        case 's': SortKeyPressed(); break;
         case 'U':
         case 'u': UndoKey(); break;
         case 'R':

@@ -66,6 +66,24 @@ bool WriteScratchBoard(const BoardEdit& edit, const std::vector<uint8_t>& tail, 
     return true;
 }
 
+// A rewrite in place that stops half way leaves the new areas nowhere but
+// in the file the write-back reads, and the scratch file has no name. So
+// they are kept under a name of their own beside the note, which then
+// names them as a restore names its source: no session goes on from this
+// directory's work copy, which holds none of them (an earlier session's
+// edits, or nothing).
+constexpr std::string_view kNewAreasName = "FAREAS.NEW";
+
+bool RewritesInPlace(const WriteBackPlan& plan) {
+    return WayNow(HostFileName("FAREAS.DAT"), plan.areaFileWay) == WriteWay::InPlace ||
+           WayNow(HostFileName("FAREAS.IDX"), plan.indexWay) == WriteWay::InPlace;
+}
+
+int NotPutTogether(std::ostream& err, int error) {
+    return Refuse(err, FatalExitCode(Fatal::UpdateError),
+                  "the new areas could not be put together (" + std::string(std::strerror(error)) + "); nothing written");
+}
+
 }  // namespace
 
 int Refuse(std::ostream& err, int code, const std::string& line) {
@@ -157,18 +175,27 @@ int WriteBoardEdit(const WriteOptions& options, const EditBuilder& build, std::o
     if (!WriteScratchBoard(edit, present.tail, scratch)) {
         const int error = scratch.shortWrite ? ENOSPC : errno;
         CloseFile(scratch);
-        return Refuse(err, FatalExitCode(Fatal::UpdateError),
-                      "the new areas could not be put together (" + std::string(std::strerror(error)) +
-                          "); nothing written");
+        return NotPutTogether(err, error);
     }
     if (boardLocked) RemoveWhatAKilledOneLeft();
-    const FoundPlan found = FindWriteBackPlan();
+    FoundPlan found = FindWriteBackPlan();
     if (!found.failed.empty()) {
         CloseFile(scratch);
         return FileRefused(err, found.indexFailed ? Fatal::Index : Fatal::AreaFile, found.failed, found.error);
     }
+    if (RewritesInPlace(found.plan)) {
+        const KeptCopy kept = KeepCopyAs(scratch, kNewAreasName);
+        if (kept != KeptCopy::Kept) {
+            const int error = errno;
+            CloseFile(scratch);
+            return NotPutTogether(err, error);
+        }
+        found.plan.restoredFrom = std::string(kNewAreasName);
+    }
     const WriteBackOutcome outcome = WriteBackBoard(found.plan, scratch);
     CloseFile(scratch);
+    // Once FAREAS.DAT is whole again (or was never touched), no note needs them.
+    if (!found.plan.restoredFrom.empty() && !FindUnfinishedUpdate()) RemoveKeptFile(kNewAreasName);
     if (outcome.result != WriteBackResult::Done) return WriteBackFailed(outcome, err);
     if (!options.quiet) PrintEdit(edit, out);
     return 0;

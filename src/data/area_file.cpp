@@ -1,5 +1,7 @@
 #include "data/area_file.h"
 
+#include <algorithm>
+
 #include "data/tag_set.h"
 #include "data/undo_history.h"
 #include "platform/backend.h"
@@ -92,4 +94,33 @@ bool ShiftAreasUp(int32_t n, int32_t count, int32_t shift) {
     if (window == nullptr) return false;
     ShiftBytesUp(*window, AreaOffset(n), AreaOffset(count), AreaOffset(shift), static_cast<int64_t>(kAreaRecordSize));
     return true;
+}
+
+void CopyAreasInOrder(const std::vector<std::pair<int32_t, int32_t>>& copies, const std::function<void(int32_t done)>& after) {
+    constexpr int32_t kReportEvery = 512;
+    const auto tell = [&after](size_t done) {
+        if (after && (done % kReportEvery == 0)) after(static_cast<int32_t>(done));
+    };
+    int32_t highest = 0;
+    for (const auto& [from, to] : copies) highest = std::max({highest, from, to});
+    FileWindow* window = highest < kMaxAreas + 1 ? AreaWindow() : nullptr;
+    if (window != nullptr) {
+        int32_t lowest = highest;
+        for (const auto& [from, to] : copies) lowest = std::min({lowest, from, to});
+        PrepareWindowForWrites(*window, AreaOffset(lowest), AreaOffset(highest + 1));
+        RunInWindow(*window, [&](uint8_t* base) {
+            for (size_t k = 0; k < copies.size(); ++k) {
+                CopyInWindow(*window, base, AreaOffset(copies[k].first), AreaOffset(copies[k].second), kAreaRecordSize);
+                tell(k + 1);
+            }
+        });
+    } else {
+        AreaRecord rec;
+        for (size_t k = 0; k < copies.size(); ++k) {
+            ReadAreasAt(copies[k].first, &rec, 1);
+            WriteAreasAt(copies[k].second, &rec, 1);
+            tell(k + 1);
+        }
+    }
+    if (after) after(static_cast<int32_t>(copies.size()));
 }

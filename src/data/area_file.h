@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "data/area_record.h"
 #include "platform/files.h"
@@ -44,6 +47,15 @@ void WriteAreasAt(int32_t n, const AreaRecord* recs, int32_t count);
 // AreaFile is closed, large enough for the most records a work copy can
 // hold: false, nothing changed, where the file cannot be mapped.
 bool ShiftAreasUp(int32_t n, int32_t count, int32_t shift);
+
+// Copies whole records within the file, one pair (from, to) after the
+// other, each landing on a slot whose record stands elsewhere already (the
+// caller's order sees to it, so that a stop at any moment tears only the
+// record being copied): through the work copy's mapping in one go, else a
+// read and a write each. Both records of every pair lie within the file.
+// after, when given, is told every 512 copies how many are done.
+void CopyAreasInOrder(const std::vector<std::pair<int32_t, int32_t>>& copies,
+                      const std::function<void(int32_t done)>& after = {});
 
 // bytes bytes of records at byte offset pos, a piece of a block that need
 // not begin or end at a record: for writes cut to the file's pages.

@@ -46,20 +46,27 @@ ColorCode ReadColorCode(std::string_view text, size_t at) {
     return code;
 }
 
-std::string StripColors(std::string_view text, HostCodes hostCodes) {
-    std::string result;
+void AppendWithoutColors(std::string_view text, HostCodes hostCodes, std::string& out) {
+    const std::string_view codeStarts = hostCodes == HostCodes::Drop ? std::string_view("`\x03") : "`";
     size_t i = 0;
     while (i < text.size()) {
+        // The characters up to the next code go over as they are.
+        const size_t code = std::min(text.find_first_of(codeStarts, i), text.size());
+        out.append(text.substr(i, code - i));
+        i = code;
+        if (i == text.size()) break;
         if (text[i] == '`') {
-            const ColorCode code = ReadColorCode(text, i);
-            result.append(text.substr(i, code.shown));
-            i += code.length;
-        } else if (text[i] == '\x03' && hostCodes == HostCodes::Drop) {
-            i += 2;
+            const ColorCode color = ReadColorCode(text, i);
+            out.append(text.substr(i, color.shown));
+            i += color.length;
         } else {
-            result += text[i];
-            ++i;
+            i += 2;  // the host's code and its one character
         }
     }
+}
+
+std::string StripColors(std::string_view text, HostCodes hostCodes) {
+    std::string result;
+    AppendWithoutColors(text, hostCodes, result);
     return result;
 }

@@ -88,3 +88,6 @@ enum class HostCodes : uint8_t { Drop, Shown };
 // description. With HostCodes::Shown its length is exactly the number of
 // cells WriteColored fills.
 std::string StripColors(std::string_view text, HostCodes hostCodes = HostCodes::Drop);
+
+// The same, appended to out: for many texts into one buffer.
+void AppendWithoutColors(std::string_view text, HostCodes hostCodes, std::string& out);

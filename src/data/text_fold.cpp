@@ -34,3 +34,7 @@ std::string FoldCase(std::string_view text) {
     for (char& c : out) c = FoldedChar(c);
     return out;
 }
+
+void FoldCaseFrom(std::string& text, size_t from) {
+    for (size_t i = from; i < text.size(); ++i) text[i] = static_cast<char>(kFold[static_cast<uint8_t>(text[i])]);
+}

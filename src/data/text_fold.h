@@ -12,3 +12,6 @@ std::string FoldCase(std::string_view text);
 
 // One character so.
 char FoldedChar(char c);
+
+// The characters of text from position from on so, in place.
+void FoldCaseFrom(std::string& text, size_t from);

@@ -9,6 +9,7 @@
 
 #include "data/area_blocks.h"
 #include "data/area_file.h"
+#include "data/area_permute.h"
 #include "data/session_state.h"
 #include "data/tag_set.h"
 
@@ -20,7 +21,7 @@ constexpr int64_t kRecord = static_cast<int64_t>(kAreaRecordSize);
 // overwrote or cut off (those that lay within the file), so that it can be
 // taken back exactly, and what it wrote, so that it can be made again.
 struct Change {
-    enum class Kind : uint8_t { Write, Move, Cut };
+    enum class Kind : uint8_t { Write, Move, Cut, Permute };
     Kind kind = Kind::Write;
     int32_t first = 0;  // Write: the first record written; Move: from
     int32_t count = 0;  // Write: records written; Move: records moved
@@ -30,6 +31,7 @@ struct Change {
     int64_t savedAt = 0;          // where `before` lay in the file
     std::vector<uint8_t> before;  // what the change overwrote or cut off
     std::vector<uint8_t> after;   // Write: what it wrote
+    std::vector<int32_t> order;   // Permute: where each record came from
 };
 
 struct Step {
@@ -58,7 +60,9 @@ std::vector<uint8_t> BytesOfFile(int64_t from, int64_t to) {
     return bytes;
 }
 
-size_t BytesOf(const Change& c) { return c.before.size() + c.after.size() + sizeof c; }
+size_t BytesOf(const Change& c) {
+    return c.before.size() + c.after.size() + c.order.size() * sizeof(int32_t) + sizeof c;
+}
 
 void Keep(Change change) {
     openStep->bytes += BytesOf(change);
@@ -84,6 +88,7 @@ void Undo(const Change& c) {
             Restore(c);
             break;
         case Change::Kind::Cut: Restore(c); break;
+        case Change::Kind::Permute: PermuteAreas(InverseOrder(c.order)); break;
     }
     if (FileSizeBytes(AreaFile) > c.sizeBefore) CutFileTo(c.sizeBefore);
 }
@@ -95,6 +100,7 @@ void Redo(const Change& c) {
             break;
         case Change::Kind::Move: MoveAreas(c.first, c.count, c.to); break;
         case Change::Kind::Cut: CutFileTo(c.cutAt); break;
+        case Change::Kind::Permute: PermuteAreas(c.order); break;
     }
 }
 
@@ -105,6 +111,14 @@ int32_t FirstAreaOf(const Step& step) {
             case Change::Kind::Write: first = std::min(first, c.first); break;
             case Change::Kind::Move: first = std::min({first, c.first, c.to}); break;
             case Change::Kind::Cut: first = std::min(first, static_cast<int32_t>(c.cutAt / kRecord)); break;
+            case Change::Kind::Permute:
+                for (size_t i = 0; i < c.order.size(); ++i) {
+                    if (c.order[i] != static_cast<int32_t>(i)) {
+                        first = std::min(first, static_cast<int32_t>(i));
+                        break;
+                    }
+                }
+                break;
         }
     }
     return first == INT32_MAX ? 0 : first;
@@ -265,5 +279,14 @@ void NoteFileCut(int64_t position) {
     c.sizeBefore = FileSizeBytes(AreaFile);
     c.savedAt = position;
     c.before = BytesOfFile(position, c.sizeBefore);
+    Keep(std::move(c));
+}
+
+void NoteRecordPermute(const std::vector<int32_t>& order) {
+    if (!Noting()) return;
+    Change c;
+    c.kind = Change::Kind::Permute;
+    c.sizeBefore = FileSizeBytes(AreaFile);
+    c.order = order;
     Keep(std::move(c));
 }

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "data/area_record.h"
 
@@ -70,3 +71,5 @@ void NoteRecordWrite(int32_t n, const AreaRecord& rec);
 void NoteRecordMove(int32_t from, int32_t count, int32_t to);
 // The file is about to be cut at byte position.
 void NoteFileCut(int64_t position);
+// PermuteAreas(order) is about to run.
+void NoteRecordPermute(const std::vector<int32_t>& order);

@@ -35,3 +35,24 @@ void InsertArea(int32_t pos) {
     ClearTag(pos);
     RestoreWindow();
 }
+
+void InsertAreas(int32_t pos, const std::vector<AreaRecord>& areas) {
+    const auto added = static_cast<int32_t>(areas.size());
+    if (added == 0) return;
+    OpenProgress(ProgressBox::Lower);
+    const int32_t n = AreaCount();
+    // As for one area: from the end towards pos, the records beyond the end
+    // written first, so that a stop leaves every area in the file.
+    int32_t shown = 0;
+    MoveAreas(pos, n - pos, pos + added, [&](int32_t moved) {
+        ShowProgressSteps(shown, moved, n - pos + added, kLowerBar);
+        shown = moved;
+    });
+    ShowProgressSteps(shown, n - pos, n - pos + added, kLowerBar);
+    WriteAreasAt(pos, areas.data(), added);
+    ShowProgress(n - pos + added, n - pos + added, kLowerBar);
+    ClearTagsFrom(0);
+    for (int32_t i = pos; i < pos + added; ++i) SetTag(i);
+    taggedCount = static_cast<uint16_t>(added);
+    RestoreWindow();
+}

@@ -113,3 +113,37 @@ void ShiftBytesUp(FileWindow& window, int64_t from, int64_t length, int64_t shif
     const Copying marked;
     CopyUnitsDown(base, from, length, shift, unit, *window.file);
 }
+
+void RunInWindow(FileWindow& window, const std::function<void(uint8_t* base)>& work) {
+    uint8_t* const base = static_cast<uint8_t*>(window.at) - window.start;
+    const BusErrorGuard guard;
+    if (sigsetjmp(busEscape, 1) != 0) {
+        copying = 0;
+        IoFailure(EIO, window.file->name);
+    }
+    const Copying marked;
+    work(base);
+}
+
+void PrepareWindowForWrites(FileWindow& window, int64_t from, int64_t end) {
+#ifdef MADV_POPULATE_WRITE
+    const int64_t page = sysconf(_SC_PAGESIZE);
+    const int64_t first = std::max(from, window.start) / page * page;
+    const int64_t last = std::min(end, window.start + static_cast<int64_t>(window.span));
+    if (last <= first) return;
+    // A failure leaves the pages to fault in one by one; the bytes are the
+    // same either way.
+    madvise(static_cast<uint8_t*>(window.at) + (first - window.start), static_cast<size_t>(last - first),
+            MADV_POPULATE_WRITE);
+#else
+    (void)window, (void)from, (void)end;
+#endif
+}
+
+void CopyInWindow(FileWindow& window, uint8_t* base, int64_t from, int64_t to, size_t n) {
+    if (FaultStopsWrite()) {
+        std::memcpy(base + to, base + from, FaultBytesBeforeStop(to, n));
+        IoFailure(EIO, window.file->name);
+    }
+    std::memcpy(base + to, base + from, n);
+}

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "platform/files.h"
 
@@ -48,3 +49,20 @@ bool WindowMaps(const FileWindow& window, const DataFile& f);
 // mapping ends the program as an I/O failure on the file, with every unit
 // whole but the one being copied.
 void ShiftBytesUp(FileWindow& window, int64_t from, int64_t length, int64_t shift, int64_t unit);
+
+// Runs work with the window's bytes at hand, as they lie in the file (base
+// + offset is the byte at that offset), under the same guard as a shift: a
+// failure of the disk under the mapping ends the program as an I/O
+// failure on the file. work copies bytes with CopyInWindow.
+void RunInWindow(FileWindow& window, const std::function<void(uint8_t* base)>& work);
+
+// Maps in, ready for writing, the pages of the file's bytes [from, end)
+// (inside the window and the file) in one go, before many scattered copies
+// touch them one at a time: a fault per page costs more than the copies.
+// Where the kernel cannot, the copies fault them in as they go.
+void PrepareWindowForWrites(FileWindow& window, int64_t from, int64_t end);
+
+// Copies n bytes from offset from to offset to (apart, inside the window
+// and the file): one unit of a move, as a kill would find it cut (the tests'
+// stops land its first bytes only).
+void CopyInWindow(FileWindow& window, uint8_t* base, int64_t from, int64_t to, size_t n);

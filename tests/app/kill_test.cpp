@@ -8,8 +8,9 @@
 // boundary by a preloaded library (tests/shim/), as SIGKILL stops a write
 // that it catches under way. A restore (daxor restore) killed at any
 // moment leaves such a pair too, and every copy of the board kept before
-// it still under some name. A failure names the run, its delay or write
-// and the seed: DAXOR_KILL_SEED=<seed> repeats the random choices.
+// it still under some name, and so does a sort (daxor sort). A failure
+// names the run, its delay or write and the seed: DAXOR_KILL_SEED=<seed>
+// repeats the random choices.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -780,8 +781,9 @@ TEST_F(KilledWriteBack, StoppedInsideAWriteLeavesTheBoardFilesAPair) {
 
 // ---- the restore ----
 
-// daxor restore as a script runs it: no terminal, its output thrown
-// away. Whatever the test does, no process is left behind.
+// A writing command as a script runs it: no terminal, its output thrown
+// away or sent to files. Whatever the test does, no process is left
+// behind.
 struct CommandRun {
     pid_t pid = -1;
     int status = 0;
@@ -797,7 +799,9 @@ struct CommandRun {
     }
 };
 
-void StartCommand(CommandRun& run, const fs::path& dir, const std::vector<std::string>& args, const std::vector<std::string>& env) {
+// With outDir, standard output and standard error go to its files "out" and "err".
+void StartCommand(CommandRun& run, const fs::path& dir, const std::vector<std::string>& args, const std::vector<std::string>& env,
+                  const fs::path& outDir = {}) {
     const std::string binary = DaxorBinary();
     std::vector<char*> argv{const_cast<char*>(binary.c_str())};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -806,13 +810,17 @@ void StartCommand(CommandRun& run, const fs::path& dir, const std::vector<std::s
     for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     const std::string cwd = dir.string();
+    const std::string outFile = outDir.empty() ? "/dev/null" : (outDir / "out").string();
+    const std::string errFile = outDir.empty() ? "/dev/null" : (outDir / "err").string();
     run.pid = fork();
     if (run.pid == 0) {
         const int null = open("/dev/null", O_RDWR);
-        if (null < 0 || chdir(cwd.c_str()) != 0) _exit(126);
+        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (null < 0 || out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(126);
         dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
+        dup2(out, 1);
+        dup2(err, 2);
         execve(binary.c_str(), argv.data(), envp.data());
         _exit(127);
     }
@@ -1012,5 +1020,132 @@ TEST_P(KilledRestore, LeavesTheBoardFilesAPairAndEveryBackup) {
 
 INSTANTIATE_TEST_SUITE_P(Restores, KilledRestore, ::testing::ValuesIn(kRestores),
                          [](const ::testing::TestParamInfo<RestoreCase>& i) { return std::string(i.param.name); });
+
+// ---- the sort ----
+
+// Whether the watch saw anything (it is read empty).
+bool SawChange(FileWatch& w) {
+    pollfd fd{w.fd, POLLIN, 0};
+    if (poll(&fd, 1, 0) <= 0) return false;
+    alignas(inotify_event) char buf[4096];
+    while (read(w.fd, buf, sizeof buf) > 0) {
+    }
+    return true;
+}
+
+// The same records, each whole, in any order.
+bool SameRecordsInAnyOrder(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size() || a.size() % kAreaRecordSize != 0) return false;
+    std::multiset<std::string> left, right;
+    for (size_t at = 0; at < a.size(); at += kAreaRecordSize) {
+        left.insert(std::string(a.begin() + static_cast<std::ptrdiff_t>(at), a.begin() + static_cast<std::ptrdiff_t>(at + kAreaRecordSize)));
+        right.insert(std::string(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + kAreaRecordSize)));
+    }
+    return left == right;
+}
+
+class KilledSort : public ::testing::Test {
+protected:
+    KillBoard board;
+    std::vector<std::vector<uint8_t>> kept;  // FAREAS.BAK and FAREAS.B01 before the sort
+    const std::vector<uint8_t> workCopy = BytesOf(SmallAreas(3));  // an earlier session's
+    DatAndIndex written;                     // what the sort is to leave
+    std::map<std::string, int> states;
+    std::string failures;
+    ScratchDir outputs;
+
+    void SetUp() override {
+        SetTestTimeLimit(kKillTestTimeLimit);
+        SKIP_IN_SANITIZED_BUILD();
+        MakeBoard(board, true);
+        for (size_t by = 1; by <= 2; ++by) kept.push_back(Rotated(board.files.dat, by));
+    }
+
+    void Afresh() {
+        RestoreBoard(board);
+        PutFile(board.spec.dataDir / "FAREAS.BAK", kept[0]);
+        PutFile(board.spec.dataDir / "FAREAS.B01", kept[1]);
+        PutFile(board.work / "FAREAS.DAX", workCopy);
+    }
+
+    void Start(CommandRun& run) {
+        StartCommand(run, board.work, {"sort", "--by=description", "--reverse"}, BoardEnvironment(board), outputs.path);
+    }
+
+    void Judge(const std::string& name, const CommandRun& run) {
+        const std::string how = name + ", " + HowItEnded(run) + ": ";
+        const DatAndIndex found{ReadFileBytes(board.spec.dataDir / "FAREAS.DAT"), ReadFileBytes(board.spec.dataDir / "FAREAS.IDX")};
+        const PairState state = ClassifyPair(board.files, written, found);
+        ++states[StateName(state)];
+        if (state == PairState::Broken) failures += how + DescribePair(board.files, written, found) + "\n";
+        const BoardCopies copies = CopiesIn(board.spec.dataDir);
+        std::vector<std::vector<uint8_t>> before = kept;
+        before.push_back(board.files.dat);
+        for (size_t i = 0; i < before.size(); ++i) {
+            if (copies.contents.count(std::string(before[i].begin(), before[i].end())) == 0)
+                failures += how + "the board kept as generation " + std::to_string(i) + " (or FAREAS.DAT) is lost\n";
+        }
+        if (copies.generations < static_cast<int>(kept.size()))
+            failures += how + std::to_string(copies.generations) + " backups left of " + std::to_string(kept.size()) + "\n";
+        if (ReadFileBytes(board.work / "FAREAS.DAX") != workCopy) failures += how + "the work copy changed\n";
+        for (const auto& e : fs::directory_iterator(board.work))
+            if (e.path().filename() != "FAREAS.DAX") failures += how + "the sort left " + e.path().string() + " in the work directory\n";
+    }
+};
+
+// SIGKILL at moments spread over the whole sort of a board of nearly
+// 32000 areas (the real program, as a script starts it, its output to
+// files), timed from its start by a first run: FAREAS.DAT is the old file
+// or the sorted one, FAREAS.IDX one that goes with it (or empty), every
+// board kept before is still under some name, and the work copy is as it
+// was.
+TEST_F(KilledSort, LeavesTheBoardFilesAPairAndEveryBackup) {
+    const uint64_t seed = RunSeed();
+    std::mt19937_64 rng(seed);
+    std::chrono::microseconds whole{};
+    {
+        Afresh();
+        CommandRun run;
+        const auto start = Clock::now();
+        Start(run);
+        ASSERT_TRUE(WaitForCommand(run, kStepTimeout));
+        whole = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+        ASSERT_EQ(HowItEnded(run), "exit 0");
+        written.dat = ReadFileBytes(board.spec.dataDir / "FAREAS.DAT");
+        written.idx = IndexBytes(RecordsOf(written.dat));
+        ASSERT_NE(written.dat, board.files.dat) << "the sort moved no area: the runs would tell nothing";
+        ASSERT_TRUE(SameRecordsInAnyOrder(written.dat, board.files.dat)) << "the sort did not move whole records";
+        ASSERT_EQ(ReadFileBytes(board.spec.dataDir / "FAREAS.IDX"), written.idx);
+        const std::vector<uint8_t> out = ReadFileBytes(outputs.path / "out");
+        ASSERT_NE(std::string(out.begin(), out.end()).find("sorted " + std::to_string(kBoardAreas) + " areas by description, reversed: "),
+                  std::string::npos);
+        Judge("the measured run", run);
+        ASSERT_EQ(states["new with its index"], 1) << failures;
+        ASSERT_TRUE(failures.empty()) << failures;
+        states.clear();
+    }
+    int inside = 0;  // killed after the sort's first change in the data directory
+    for (int run = 1; run <= kRuns; ++run) {
+        const double stretch = (run - 1 + std::uniform_real_distribution<double>(0, 1)(rng)) / kRuns;
+        const auto delay = std::chrono::microseconds(static_cast<int64_t>(stretch * static_cast<double>(whole.count())));
+        const std::string name = "run " + std::to_string(run) + " (kill " + std::to_string(delay.count()) +
+                                 " us after the start, the sort takes " + std::to_string(whole.count()) + " us, " + SeedNote(seed) + ")";
+        Afresh();
+        FileWatch dir;
+        ASSERT_TRUE(Watch(dir, board.spec.dataDir, kDirectoryChanges));
+        CommandRun command;
+        Start(command);
+        std::this_thread::sleep_for(delay);
+        KillCommand(command);
+        ASSERT_TRUE(HowItEnded(command) == "killed by signal 9" || HowItEnded(command) == "exit 0") << name << ": " << HowItEnded(command);
+        if (HowItEnded(command) == "killed by signal 9" && SawChange(dir)) ++inside;
+        Judge(name, command);
+    }
+    EXPECT_TRUE(failures.empty()) << "runs that lost a board or left a pair of files that do not belong together (" << SummaryOf(states)
+                                  << "):\n"
+                                  << failures;
+    EXPECT_GT(inside, 0) << "no kill came after the sort had begun to write the board (" << SummaryOf(states)
+                         << "): the runs tried no moment inside its write-back";
+}
 
 }  // namespace

@@ -8,27 +8,11 @@
 
 #include "platform/keyboard.h"
 #include "support/board_test.h"
+#include "support/browser_frames.h"
 #include "support/key_script.h"
 #include "support/program_runner.h"
 
 namespace {
-
-std::string Trim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    while (!s.empty() && s.front() == ' ') s.erase(s.begin());
-    return s;
-}
-
-// The lower box's middle row, where a note stands.
-std::string NoteOf(const std::vector<uint8_t>& frame) { return Trim(FrameText(frame, 18, 37, 76)); }
-
-// The description on the highlighted row of the upper box.
-std::string CursorAreaOf(const std::vector<uint8_t>& frame) {
-    for (int r = 1; r <= 6; ++r) {
-        if (frame[((r + 7 - 1) * 80 + 37 - 1) * 2 + 1] == 0x3B) return Trim(FrameText(frame, r + 7, 37, 76));
-    }
-    return "";
-}
 
 int TagMarks(const std::vector<uint8_t>& frame) {
     int marks = 0;

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "data/area_blocks.h"
+#include "data/area_permute.h"
+#include "data/area_sort.h"
 #include "ops/copy_tagged.h"
 #include "ops/delete_areas.h"
 #include "ops/insert_area.h"
@@ -79,7 +81,7 @@ protected:
     void RandomStep(std::mt19937& rng, std::string& what, Snapshot& before) {
         const int32_t count = AreaCount();
         std::uniform_int_distribution<int32_t> pick(0, std::max(count - 1, 0));
-        const int kind = std::uniform_int_distribution<int>(0, 6)(rng);
+        const int kind = std::uniform_int_distribution<int>(0, 7)(rng);
         if (kind == 1) {
             UntagAll();
             taggedCount = 0;
@@ -124,6 +126,13 @@ protected:
                     rec.hostTail[0] ^= 0x5A;
                     WriteAreaAt(i, rec);
                 }
+                break;
+            }
+            case 6: {
+                what = "sort";
+                std::vector<AreaRecord> areas(static_cast<size_t>(count));
+                if (count > 0) ReadAreasAt(0, areas.data(), count);
+                PermuteAreas(SortedOrder(areas, rng() % 2 ? SortKey::Description : SortKey::FileName, rng() % 2 == 0));
                 break;
             }
             default: {

@@ -1,12 +1,15 @@
 // `daxor apply`: the board made what a list of its areas says, after a
-// script has edited what `daxor list` wrote. The list is read in full
-// before the board is locked; the new board is built in full from it and
+// script has edited what `daxor list` wrote. The list's text is read in
+// full before the board is locked, so that a slow pipe holds no session
+// off; then, under the locks, the new board is built in full from it and
 // the present areas, and only then written, through the frame every
 // writing command shares (cli_write.h).
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -33,98 +36,172 @@ struct ApplyRequest {
 // What the errors name the list as.
 std::string ListName(const std::string& file) { return file == kStandardInput ? "standard input" : file; }
 
+// The list's bytes, in room that is not cleared first: a list of a whole
+// board is some 13 MB, which would be written twice over.
+struct ListText {
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0;
+    size_t room = 0;
+    std::string_view View() const { return {bytes.get(), size}; }
+};
+
+void MakeRoom(ListText& text, size_t room) {
+    std::unique_ptr<char[]> bigger = std::make_unique_for_overwrite<char[]>(room);
+    if (text.size > 0) std::memcpy(bigger.get(), text.bytes.get(), text.size);
+    text.bytes = std::move(bigger);
+    text.room = room;
+}
+
+// Everything readSome gives until it gives nothing, into text: room for
+// expected bytes first (a file's size, and one more to see its end), the
+// room doubled whenever it fills, so that a list of a whole board from a
+// pipe, which tells no size, is not copied over and over.
+void ReadToEnd(const std::function<size_t(char*, size_t)>& readSome, size_t expected, ListText& text) {
+    MakeRoom(text, std::max(expected + 1, kReadBlock));
+    while (true) {
+        if (text.size == text.room) MakeRoom(text, 2 * text.room);
+        const size_t n = readSome(text.bytes.get() + text.size, text.room - text.size);
+        if (n == 0) break;
+        text.size += n;
+    }
+}
+
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// The whole of a file or stream. A script's list may come from a pipe,
-// which tells no size: read in blocks to the end, the room doubled as it
-// fills, so that a list of a whole board is not copied over and over.
-bool ReadFileText(const std::string& file, std::string& text, int& error) {
+bool ReadFileText(const std::string& file, ListText& text, int& error) {
     const std::unique_ptr<std::FILE, FileCloser> f(std::fopen(file.c_str(), "rb"));
     if (!f) {
         error = errno;
         return false;
     }
-    size_t got = 0;
-    while (true) {
-        if (text.size() - got < kReadBlock) text.resize(std::max(2 * text.size(), got + kReadBlock));
-        const size_t n = std::fread(text.data() + got, 1, text.size() - got, f.get());
-        got += n;
-        if (std::ferror(f.get())) {
-            error = errno;
-            return false;
-        }
-        if (std::feof(f.get())) break;
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::is_regular_file(file, ec) ? std::filesystem::file_size(file, ec) : 0;
+    ReadToEnd([&](char* into, size_t room) { return std::fread(into, 1, room, f.get()); }, ec ? 0 : size, text);
+    if (std::ferror(f.get())) {
+        error = errno;
+        return false;
     }
-    text.resize(got);
     return true;
 }
 
-bool ReadStreamText(std::istream& in, std::string& text) {
-    size_t got = 0;
-    while (in) {
-        if (text.size() - got < kReadBlock) text.resize(std::max(2 * text.size(), got + kReadBlock));
-        in.read(text.data() + got, static_cast<std::streamsize>(text.size() - got));
-        got += static_cast<size_t>(in.gcount());
-    }
-    text.resize(got);
-    return in.eof() && !in.bad();
+bool ReadStreamText(std::istream& in, ListText& text) {
+    ReadToEnd(
+        [&](char* into, size_t room) {
+            in.read(into, static_cast<std::streamsize>(room));
+            return static_cast<size_t>(in.gcount());
+        },
+        0, text);
+    return !in.bad();
 }
 
-std::string ProblemLine(const std::string& file, const ListingProblem& problem) {
-    const std::string where = problem.where < 0 ? "" : std::to_string(problem.where) + ":";
-    return ListName(file) + ":" + where + " " + problem.reason + "; nothing written";
+std::string ProblemLine(const std::string& file, ListingFormat format, const ListingProblem& problem) {
+    std::string line = ListName(file) + ":" + std::to_string(problem.line) + ": ";
+    if (problem.index >= 0) line += ListingEntryName(format, problem.index) + ": ";
+    return line + problem.reason + "; nothing written";
 }
 
-std::string FieldLine(int32_t record, const AreaRecord& now, const AreaRecord& before, AreaField field) {
-    return "changed\t" + std::to_string(record) + "\t" + BoardTextUtf8(Text(now.fileName)) + "\t" +
-           std::string(AreaFieldName(field)) + ": " + BoardTextUtf8(AreaFieldText(before, field)) + " -> " +
-           BoardTextUtf8(AreaFieldText(now, field));
+// A field's line of a dry run: the area's line, the field's name, and
+// its value before and after, each a cell of its own.
+std::string FieldLine(const AreaChange& c, const AreaRecord& before, const AreaRecord& now) {
+    return AreaLine("changed", c.record, now) + "\t" + std::string(AreaFieldName(c.field)) + "\t" +
+           BoardTextUtf8(AreaFieldText(before, c.field)) + "\t" + BoardTextUtf8(AreaFieldText(now, c.field));
 }
 
-std::string ChangeLine(const AreaChange& c, const std::vector<AreaRecord>& present, const std::vector<AreaRecord>& areas) {
+struct ChangeLines {
+    const AppliedListing& applied;
+    const std::vector<AreaRecord>& present;
+    std::vector<std::string>& lines;
+};
+
+const AreaRecord& NewArea(const ChangeLines& l, int32_t record) { return l.applied.areas[static_cast<size_t>(record)]; }
+const AreaRecord& OldArea(const ChangeLines& l, int32_t was) { return l.present[static_cast<size_t>(was)]; }
+
+std::string WasText(int32_t was) { return "\t(was " + std::to_string(was) + ")"; }
+
+// The line of an area added, removed or moved.
+std::string WholeAreaLine(const ChangeLines& l, const AreaChange& c) {
     switch (c.kind) {
-        case ChangeKind::Added: return AreaLine("added", c.record, areas[static_cast<size_t>(c.record)]);
-        case ChangeKind::Removed: return AreaLine("removed", c.was, present[static_cast<size_t>(c.was)]);
+        case ChangeKind::Added: return AreaLine("added", c.record, NewArea(l, c.record));
+        case ChangeKind::Removed: return AreaLine("removed", c.was, OldArea(l, c.was));
         case ChangeKind::Moved:
-            return AreaLine("moved", c.record, areas[static_cast<size_t>(c.record)]) + "\t(was " + std::to_string(c.was) + ")";
-        case ChangeKind::Changed:
-            return FieldLine(c.record, areas[static_cast<size_t>(c.record)], present[static_cast<size_t>(c.was)], c.field);
+        case ChangeKind::Changed: break;
     }
-    return "";
+    return AreaLine("moved", c.record, NewArea(l, c.record)) + WasText(c.was);
 }
 
-std::string Counted(int32_t n, std::string_view one, std::string_view many) {
+// A dry run's lines: each change on a line of its own, a changed area
+// field by field.
+void DryRunLines(const ChangeLines& l) {
+    for (const AreaChange& c : l.applied.changes) {
+        if (c.kind == ChangeKind::Changed) {
+            l.lines.push_back(FieldLine(c, OldArea(l, c.was), NewArea(l, c.record)));
+        } else {
+            l.lines.push_back(WholeAreaLine(l, c));
+        }
+    }
+}
+
+// A run's lines: one an area. A changed one names its changed fields,
+// and where it was when it moved too.
+void AreaLines(const ChangeLines& l) {
+    const std::vector<AreaChange>& changes = l.applied.changes;
+    size_t i = 0;
+    while (i < changes.size()) {
+        const AreaChange& c = changes[i++];
+        if (c.kind == ChangeKind::Added || c.kind == ChangeKind::Removed) {
+            l.lines.push_back(WholeAreaLine(l, c));
+            continue;
+        }
+        // The area's changes follow its move, if it moved.
+        std::string fields;
+        if (c.kind == ChangeKind::Changed) fields = AreaFieldName(c.field);
+        while (i < changes.size() && changes[i].kind == ChangeKind::Changed && changes[i].record == c.record) {
+            fields += (fields.empty() ? "" : ",") + std::string(AreaFieldName(changes[i++].field));
+        }
+        if (fields.empty()) {
+            l.lines.push_back(WholeAreaLine(l, c));
+            continue;
+        }
+        std::string line = AreaLine("changed", c.record, NewArea(l, c.record)) + "\t" + fields;
+        if (c.kind == ChangeKind::Moved) line += WasText(c.was);
+        l.lines.push_back(line);
+    }
+}
+
+std::string Counted(int64_t n, std::string_view one, std::string_view many) {
     return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
 std::string Summary(const AppliedListing& a, size_t present, bool dryRun) {
-    std::string s = Counted(static_cast<int32_t>(a.areas.size()), "area", "areas") + " (" +
-                    Counted(static_cast<int32_t>(present), "area", "areas") + " before): ";
-    if (a.changes.empty()) {
-        s += "nothing to change";
-    } else {
-        s += std::to_string(a.added) + " added, " + std::to_string(a.removed) + " removed, " + std::to_string(a.moved) +
-             " moved, " + std::to_string(a.changedAreas) + " changed (" + Counted(a.changedFields, "field", "fields") + ")";
-    }
-    return s + (dryRun ? "; nothing written (--dry-run)" : "");
+    const std::string areas = Counted(static_cast<int64_t>(a.areas.size()), "area", "areas");
+    if (a.changes.empty()) return areas + ", as the list has them already: nothing to change, nothing written";
+    return areas + " (" + Counted(static_cast<int64_t>(present), "area", "areas") + " before): " + std::to_string(a.added) +
+           " added, " + std::to_string(a.removed) + " removed, " + std::to_string(a.moved) + " moved, " +
+           std::to_string(a.changedAreas) + " changed (" + Counted(a.changedFields, "field", "fields") + ")" +
+           (dryRun ? "; nothing written (--dry-run)" : "");
 }
 
-int ApplyEdit(const ApplyRequest& request, const Listing& listing, const std::vector<AreaRecord>& present, BoardEdit& edit,
+int ApplyEdit(const ApplyRequest& request, ListingReader& reader, const std::vector<AreaRecord>& present, BoardEdit& edit,
               std::ostream& err) {
     AppliedListing applied;
     ListingProblem problem;
-    if (!ApplyListing(present, listing, DefaultAreaPath(), applied, problem)) {
-        return Refuse(err, kInputRefused, ProblemLine(request.file, problem));
+    if (!ApplyListing(present, reader, DefaultAreaPath(), applied, problem)) {
+        return Refuse(err, kInputRefused, ProblemLine(request.file, reader.format, problem));
     }
     // Lines nobody will see are not made: a list that changes every area
     // of a full board would make 32000 of them.
     if (!request.options.quiet) {
-        edit.lines.reserve(applied.changes.size());
-        for (const AreaChange& c : applied.changes) edit.lines.push_back(ChangeLine(c, present, applied.areas));
+        const ChangeLines lines{applied, present, edit.lines};
+        if (request.options.dryRun) {
+            DryRunLines(lines);
+        } else {
+            AreaLines(lines);
+        }
     }
     edit.summary = Summary(applied, present.size(), request.options.dryRun);
+    edit.unchanged = applied.changes.empty();
     edit.areas = std::move(applied.areas);
     return 0;
 }
@@ -154,19 +231,19 @@ int ParseApplyArguments(const std::vector<std::string>& args, ApplyRequest& requ
 int ApplyCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
     ApplyRequest request;
     if (const int code = ParseApplyArguments(args, request, err); code != 0) return code;
-    std::string text;
+    ListText text;
     if (request.file == kStandardInput) {
         if (!ReadStreamText(in, text)) return Refuse(err, kInputRefused, "standard input: read failed; nothing written");
     } else if (int error = 0; !ReadFileText(request.file, text, error)) {
         return Refuse(err, kInputRefused, request.file + ": " + std::strerror(error) + "; nothing written");
     }
-    Listing listing;
+    ListingReader reader;
     ListingProblem problem;
-    if (!ReadListing(text, listing, problem)) return Refuse(err, kInputRefused, ProblemLine(request.file, problem));
+    if (!OpenListing(text.View(), reader, problem)) return Refuse(err, kInputRefused, ProblemLine(request.file, reader.format, problem));
     return WriteBoardEdit(
         request.options,
         [&](const std::vector<AreaRecord>& present, BoardEdit& edit, std::ostream& e) {
-            return ApplyEdit(request, listing, present, edit, e);
+            return ApplyEdit(request, reader, present, edit, e);
         },
         out, err);
 }

@@ -1,5 +1,6 @@
 #include "app/cli_write.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -40,6 +41,9 @@ struct PresentBoard {
 bool ReadPresentBoard(const std::string& dat, PresentBoard& board) {
     AreaReader reader;
     if (!OpenAreaReader(reader, dat)) return false;
+    // Room for every record at once: a whole board grown record by record
+    // would be copied over and over on the way.
+    board.areas.reserve(static_cast<size_t>(std::max<int64_t>(FileSizeBytes(reader.file), 0)) / sizeof(AreaRecord));
     AreaRecord rec;
     while (NextArea(reader, rec)) board.areas.push_back(rec);
     board.tail.resize(static_cast<size_t>(reader.tailBytes));
@@ -163,7 +167,7 @@ int WriteBoardEdit(const WriteOptions& options, const EditBuilder& build, std::o
                       std::to_string(edit.areas.size()) + " areas, more than the " + std::to_string(kMaxAreas) +
                           " a board holds; nothing written");
     }
-    if (options.dryRun) {
+    if (options.dryRun || edit.unchanged) {
         if (!options.quiet) PrintEdit(edit, out);
         return 0;
     }

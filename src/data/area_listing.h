@@ -3,9 +3,10 @@
 // apply` after a script has edited it: what each object or line says,
 // and nothing about the board yet (listing_apply.h holds the board up
 // against it). Every key and column is list's; one it does not know is
-// refused, so that a script's typo cannot pass unseen. Both readers take
-// one pass over the text and copy none of its strings: a list of a whole
-// board is some 13 MB of JSON.
+// refused, so that a script's typo cannot pass unseen. The list is read
+// one entry at a time, in one pass over its text, and none of its
+// strings is copied but those with escapes: a list of a whole board is
+// some 13 MB of JSON, and nothing of it need be held twice.
 #pragma once
 
 #include <array>
@@ -38,9 +39,9 @@ inline constexpr size_t kListedTexts = static_cast<size_t>(ListedText::Count);
 inline constexpr int kUnnamedScanType = -1;
 
 // What one object (one line) says; a value not given is left as stored.
-struct ListedArea {
-    int32_t where = 0;                // the object's index in the array from 0, or the line's number from 1
-    std::optional<int32_t> record;    // the present area it starts from; none for a new area
+struct ListingEntry {
+    int32_t line = 0;               // of the text, from 1: where the entry begins
+    std::optional<int32_t> record;  // the present area it starts from; none for a new area
     std::array<std::optional<std::string_view>, kListedTexts> texts{};  // UTF-8, as listed
     std::optional<std::string_view> description;  // without colour codes
     std::optional<uint8_t> flagsByName;
@@ -50,30 +51,49 @@ struct ListedArea {
     std::optional<int> scanTypeName;  // the value it names, or kUnnamedScanType
 };
 
-enum class ListFormat : uint8_t { Json, Tsv };
+enum class ListingFormat : uint8_t { Json, Tsv };
 
-struct Listing {
-    ListFormat format = ListFormat::Json;
-    std::vector<ListedArea> areas;
-    // JSON strings that held escapes, decoded one after the other: the
-    // texts of those point in here, the others into the text read. Its
-    // room is made once for the whole list, so that it never moves.
-    std::string decoded;
-};
-
-// A list that cannot be taken: where (as ListedArea::where; -1 for the
-// list as a whole) and why.
+// A list that cannot be taken: the entry (its index from 0 among the
+// list's entries, -1 for the list as a whole), the line, and why.
 struct ListingProblem {
-    int32_t where = -1;
+    int32_t index = -1;
+    int32_t line = 0;
     std::string reason;
 };
 
+// A list being read. Its entries' texts point into the text given to
+// OpenListing, which must outlive them, or into decoded.
+struct ListingReader {
+    ListingFormat format = ListingFormat::Json;
+    std::string_view text;
+    size_t at = 0;             // where the next entry (or the list's end) is looked for
+    int32_t index = 0;         // of the next entry
+    int32_t line = 1;          // the line of `counted`
+    size_t counted = 0;        // the lines before this offset are counted in `line`
+    bool ended = false;
+    std::vector<uint8_t> columns;  // TSV: the header's columns, as the TSV reader numbers them
+    // JSON strings that held escapes, decoded one after the other. Its
+    // room is made once for the whole list, so that it never moves and
+    // every entry's texts stay where they are until the reader goes.
+    std::string decoded;
+};
+
+// JSON when text's first character (after a byte-order mark and white
+// space) is '[', else TSV, whose header line is read here. False, with
+// the problem, for text that is neither.
+bool OpenListing(std::string_view text, ListingReader& reader, ListingProblem& problem);
+
+enum class EntryRead : uint8_t { Entry, End, Refused };
+
+// The next entry into entry (all of it set afresh); End after the last
+// (and a JSON array's end, with nothing after it); Refused, with the
+// problem, for one that holds a key, column, value or type list does not
+// write, or text that is no such list.
+EntryRead NextEntry(ListingReader& reader, ListingEntry& entry, ListingProblem& problem);
+
 // The field's name as the list's format names it: its JSON key
 // ("filesPath", "access.sysop") or TSV column ("files_path", "sysop_acs").
-std::string ListedTextName(ListedText text, ListFormat format);
+std::string ListedTextName(ListedText text, ListingFormat format);
 
-// Reads text, JSON when its first character (after a byte-order mark and
-// white space) is '[', else TSV. The listing's texts point into text,
-// which must outlive it. False, with the problem, for text that is no
-// such list, or holds a key, column, value or type list does not write.
-bool ReadListing(std::string_view text, Listing& listing, ListingProblem& problem);
+// "object 3" of a JSON list, "row 3" of a TSV one: an entry by its index.
+std::string ListingEntryName(ListingFormat format, int32_t index);

@@ -139,13 +139,22 @@ std::string CharacterName(char32_t c) {
     return text;
 }
 
-std::string FlagNamesText(uint8_t flags) {
-    std::string text;
+std::vector<std::string_view> FlagNames(uint8_t flags) {
+    std::vector<std::string_view> names;
     for (int bit = 1; bit <= 0x80; bit <<= 1) {
         if ((flags & bit) == 0) continue;
         for (const NamedBit& n : kNamedBits) {
-            if (n.bit == bit) text += (text.empty() ? "" : ",") + std::string(n.name);
+            if (n.bit == bit) names.push_back(n.name);
         }
+    }
+    return names;
+}
+
+std::string FlagNamesText(uint8_t flags) {
+    std::string text;
+    for (const std::string_view name : FlagNames(flags)) {
+        if (!text.empty()) text += ',';
+        text += name;
     }
     return text;
 }

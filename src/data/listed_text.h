@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class TextProblem : uint8_t {
     None,
@@ -29,9 +30,12 @@ bool ListedAsStored(std::string_view listed, std::string_view stored);
 // "U+0009" for a reason's text.
 std::string CharacterName(char32_t c);
 
-// The flag bits by the names list gives them: NoRatio, Visible, CdRom,
-// GifSpec, and the host's own bits by value (Host4, Host32, Host64,
-// Host128). Joined with commas, as list's TSV has them.
+// The flag bits by the names list gives them, lowest bit first: NoRatio,
+// Visible, CdRom, GifSpec, and the host's own bits by value (Host4,
+// Host32, Host64, Host128). list and apply share them, so that what one
+// writes the other reads back.
+std::vector<std::string_view> FlagNames(uint8_t flags);
+// Joined with commas, as list's TSV has them.
 std::string FlagNamesText(uint8_t flags);
 std::optional<uint8_t> FlagBitNamed(std::string_view name);
 

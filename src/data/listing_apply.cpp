@@ -1,57 +1,63 @@
 #include "data/listing_apply.h"
 
 #include <algorithm>
-#include <array>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "data/listed_text.h"
 #include "data/short_string.h"
+#include "data/tag_set.h"
 
 namespace {
 
 constexpr uint8_t kEveryFlag = 0xFF;
 constexpr uint8_t kNamedScanTypes = 3;  // 0, 1 and 2 have names
 
-// A text field of a record: its length byte, characters and capacity.
-struct TextSlot {
-    uint8_t* length;
-    uint8_t* chars;
+// Where each text field lies in a record: its length byte, then as many
+// character bytes as it holds.
+struct TextPlace {
+    size_t offset;
     size_t capacity;
 };
 
-template <size_t N>
-TextSlot SlotOf(ShortString<N>& s) {
-    return {&s.length, s.chars, N};
+constexpr TextPlace kTextPlaces[kListedTexts] = {
+    {offsetof(AreaRecord, description), sizeof(AreaRecord::description) - 1},
+    {offsetof(AreaRecord, fileName), sizeof(AreaRecord::fileName) - 1},
+    {offsetof(AreaRecord, listHeader), sizeof(AreaRecord::listHeader) - 1},
+    {offsetof(AreaRecord, filesPath), sizeof(AreaRecord::filesPath) - 1},
+    {offsetof(AreaRecord, archiveType), sizeof(AreaRecord::archiveType) - 1},
+    {offsetof(AreaRecord, sysopAcs), sizeof(AreaRecord::sysopAcs) - 1},
+    {offsetof(AreaRecord, listAcs), sizeof(AreaRecord::listAcs) - 1},
+    {offsetof(AreaRecord, namesAcs), sizeof(AreaRecord::namesAcs) - 1},
+    {offsetof(AreaRecord, uploadAcs), sizeof(AreaRecord::uploadAcs) - 1},
+    {offsetof(AreaRecord, downloadAcs), sizeof(AreaRecord::downloadAcs) - 1},
+    {offsetof(AreaRecord, cdLabel), sizeof(AreaRecord::cdLabel) - 1},
+    {offsetof(AreaRecord, fbPath), sizeof(AreaRecord::fbPath) - 1},
+};
+
+const TextPlace& PlaceOf(ListedText text) { return kTextPlaces[static_cast<size_t>(text)]; }
+
+const uint8_t* BytesOf(const AreaRecord& a, ListedText text) {
+    return reinterpret_cast<const uint8_t*>(&a) + PlaceOf(text).offset;
 }
 
-TextSlot SlotOf(AreaRecord& a, ListedText text) {
-    switch (text) {
-        case ListedText::RawDescription: return SlotOf(a.description);
-        case ListedText::FileName: return SlotOf(a.fileName);
-        case ListedText::ListHeader: return SlotOf(a.listHeader);
-        case ListedText::FilesPath: return SlotOf(a.filesPath);
-        case ListedText::ArchiveType: return SlotOf(a.archiveType);
-        case ListedText::SysopAcs: return SlotOf(a.sysopAcs);
-        case ListedText::ListAcs: return SlotOf(a.listAcs);
-        case ListedText::NamesAcs: return SlotOf(a.namesAcs);
-        case ListedText::UploadAcs: return SlotOf(a.uploadAcs);
-        case ListedText::DownloadAcs: return SlotOf(a.downloadAcs);
-        case ListedText::CdLabel: return SlotOf(a.cdLabel);
-        case ListedText::FileListPath:
-        case ListedText::Count: break;
-    }
-    return SlotOf(a.fbPath);
+// What list shows of the field: a length byte beyond the capacity
+// (damaged or foreign data) is read as the capacity, as Text reads it.
+std::string_view StoredText(const AreaRecord& a, ListedText text) {
+    const uint8_t* bytes = BytesOf(a, text);
+    return {reinterpret_cast<const char*>(bytes + 1), std::min<size_t>(bytes[0], PlaceOf(text).capacity)};
 }
 
-// What list shows of the field: a length byte beyond the capacity is
-// read as the capacity.
-std::string_view Stored(const TextSlot& slot) {
-    return {reinterpret_cast<const char*>(slot.chars), std::min<size_t>(*slot.length, slot.capacity)};
+// Its length byte and the first bytes.size() characters; the bytes
+// behind them stay. bytes fits: Fits has said so.
+void StoreText(AreaRecord& a, ListedText text, std::string_view bytes) {
+    uint8_t* field = reinterpret_cast<uint8_t*>(&a) + PlaceOf(text).offset;
+    field[0] = static_cast<uint8_t>(bytes.size());
+    std::memcpy(field + 1, bytes.data(), bytes.size());
 }
-
-std::string_view StoredText(const AreaRecord& a, ListedText text) { return Stored(SlotOf(const_cast<AreaRecord&>(a), text)); }
 
 std::optional<ListedText> TextOfField(AreaField field) {
     switch (field) {
@@ -74,12 +80,13 @@ std::optional<ListedText> TextOfField(AreaField field) {
     return std::nullopt;
 }
 
-// The work of one object: where it stands, the names its format gives,
-// and a buffer its texts are turned into board bytes in.
-struct ObjectApply {
-    const ListedArea& listed;
-    ListFormat format;
+// The work on one entry: its format's names, and a buffer its texts are
+// turned into board bytes in.
+struct EntryApply {
+    const ListingEntry& entry;
+    ListingFormat format;
     std::string& converted;
+    std::string& stripped;  // a description without its colour codes
     std::string reason;
 };
 
@@ -87,83 +94,94 @@ struct ObjectApply {
 // own: named by ListedText's end.
 constexpr ListedText kPlainDescription = ListedText::Count;
 
-std::string FieldName(const ObjectApply& o, ListedText text) {
+std::string FieldName(const EntryApply& o, ListedText text) {
     return text == kPlainDescription ? "description" : ListedTextName(text, o.format);
 }
 
-// Whether listed is the stored description without its colour codes.
-// Most descriptions hold no code at all, and need no copy to compare.
-bool ListedWithoutColors(std::string_view listed, std::string_view stored) {
-    if (stored.find_first_of("`\x03") == std::string_view::npos) return ListedAsStored(listed, stored);
-    return ListedAsStored(listed, StripColors(stored));
-}
-
-std::string NameOf(const ObjectApply& o, std::string_view json, std::string_view tsv) {
-    return std::string(o.format == ListFormat::Json ? json : tsv);
+bool Refuse(EntryApply& o, std::string reason) {
+    o.reason = std::move(reason);
+    return false;
 }
 
 // The listed text as board bytes in o.converted; false with the reason
 // when it has a character the board cannot hold. The field's name is
 // made only for a reason: most fields of a list of a whole board are
 // taken without one.
-bool Convert(ObjectApply& o, ListedText text, std::string_view listed) {
+bool Convert(EntryApply& o, ListedText text, std::string_view listed) {
     char32_t offending = 0;
     switch (BoardTextFromUtf8(listed, o.converted, offending)) {
         case TextProblem::None: return true;
         case TextProblem::NotUtf8: {
             char byte[8];
             std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(offending));
-            o.reason = FieldName(o, text) + ": the byte " + std::string(byte) + " begins no UTF-8 character";
-            return false;
+            return Refuse(o, FieldName(o, text) + ": the byte " + byte + " begins no UTF-8 character");
         }
         case TextProblem::NotInCodePage:
-            o.reason = FieldName(o, text) + ": " + CharacterName(offending) + " is no character of code page 437";
-            return false;
+            return Refuse(o, FieldName(o, text) + ": " + CharacterName(offending) + " is no character of code page 437");
     }
     return false;
 }
 
-// o.converted into the slot: its length byte and characters.
-bool Store(ObjectApply& o, ListedText text, TextSlot slot) {
-    if (o.converted.size() > slot.capacity) {
-        o.reason = FieldName(o, text) + ": " + std::to_string(o.converted.size()) + " characters, more than the " +
-                   std::to_string(slot.capacity) + " it holds";
-        return false;
-    }
-    std::memcpy(slot.chars, o.converted.data(), o.converted.size());
-    *slot.length = static_cast<uint8_t>(o.converted.size());
-    return true;
+bool Fits(EntryApply& o, ListedText text, size_t capacity) {
+    if (o.converted.size() <= capacity) return true;
+    return Refuse(o, FieldName(o, text) + ": " + std::to_string(o.converted.size()) + " characters, more than the " +
+                         std::to_string(capacity) + " it holds");
 }
 
-// Whether listed is stored as it stands: printable ASCII that list writes
-// as it is. Most fields of an edited list are, and need no conversion.
+// Whether listed is stored as it stands: printable ASCII, which list
+// writes as it is. Most fields of an edited list are, and need no
+// conversion.
 bool ListedAsItStands(std::string_view listed, std::string_view stored) {
     if (listed != stored) return false;
     return std::all_of(stored.begin(), stored.end(), [](char c) { return c >= ' ' && c <= '~'; });
 }
 
-// A text given: stored when it says something else than the slot holds.
-bool ApplyText(ObjectApply& o, AreaRecord& rec, ListedText text, std::string_view listed) {
-    if (ListedAsItStands(listed, Stored(SlotOf(rec, text)))) return true;
+// A text given: stored when it says something else than the field
+// holds; changed tells whether it was.
+bool ApplyText(EntryApply& o, AreaRecord& rec, ListedText text, std::string_view listed, bool& changed) {
+    changed = false;
+    if (ListedAsItStands(listed, StoredText(rec, text))) return true;
     if (!Convert(o, text, listed)) return false;
-    const TextSlot slot = SlotOf(rec, text);
-    if (ListedAsStored(o.converted, Stored(slot))) return true;
-    return Store(o, text, slot);
+    if (ListedAsStored(o.converted, StoredText(rec, text))) return true;
+    if (!Fits(o, text, PlaceOf(text).capacity)) return false;
+    StoreText(rec, text, o.converted);
+    changed = true;
+    return true;
 }
 
-// rawDescription, if it changes the stored text; else description, if it
-// changes the text without its colour codes.
-bool ApplyDescription(ObjectApply& o, AreaRecord& rec) {
-    const std::optional<std::string_view>& raw = o.listed.texts[static_cast<size_t>(ListedText::RawDescription)];
-    const TextSlot slot = SlotOf(rec.description);
-    if (raw && !ListedAsItStands(*raw, Stored(slot))) {
-        if (!Convert(o, ListedText::RawDescription, *raw)) return false;
-        if (!ListedAsStored(o.converted, Stored(slot))) return Store(o, ListedText::RawDescription, slot);
+template <size_t N>
+std::string_view ViewOf(const ShortString<N>& s) {
+    return {reinterpret_cast<const char*>(s.chars), std::min<size_t>(s.length, N)};
+}
+
+// Whether the listed bytes are what the stored description shows, its
+// colour codes left out. Most descriptions hold no code at all, and are
+// compared as they stand.
+bool ShowsAsListed(EntryApply& o, std::string_view listed, std::string_view stored) {
+    if (stored.find_first_of("`\x03") == std::string_view::npos) return ListedAsStored(listed, stored);
+    o.stripped.clear();
+    AppendWithoutColors(stored, HostCodes::Drop, o.stripped);
+    return ListedAsStored(listed, o.stripped);
+}
+
+// rawDescription, if it changes the stored text; description (without
+// colour codes), if it changes what the stored text shows: the one or
+// the other, or both when they say the same.
+bool ApplyDescription(EntryApply& o, AreaRecord& rec) {
+    const ShortString<40> before = rec.description;
+    bool rawChanged = false;
+    const auto& raw = o.entry.texts[static_cast<size_t>(ListedText::RawDescription)];
+    if (raw && !ApplyText(o, rec, ListedText::RawDescription, *raw, rawChanged)) return false;
+    if (!o.entry.description) return true;
+    if (!Convert(o, kPlainDescription, *o.entry.description)) return false;
+    if (ShowsAsListed(o, o.converted, ViewOf(before))) return true;
+    if (rawChanged) {
+        if (ShowsAsListed(o, o.converted, ViewOf(rec.description))) return true;
+        return Refuse(o, FieldName(o, ListedText::RawDescription) + " and description both change the description, and disagree");
     }
-    if (!o.listed.description) return true;
-    if (!Convert(o, kPlainDescription, *o.listed.description)) return false;
-    if (ListedWithoutColors(o.converted, Stored(slot))) return true;
-    return Store(o, kPlainDescription, slot);
+    if (!Fits(o, kPlainDescription, PlaceOf(ListedText::RawDescription).capacity)) return false;
+    StoreText(rec, ListedText::RawDescription, o.converted);
+    return true;
 }
 
 // One way of saying some of the flag bits: the bits it speaks of, and
@@ -176,32 +194,32 @@ struct FlagClaim {
     uint8_t value;
 };
 
-std::string FlagWayName(const ObjectApply& o, FlagWay way) {
+std::string FlagWayName(const EntryApply& o, FlagWay way) {
+    const bool json = o.format == ListingFormat::Json;
     switch (way) {
         case FlagWay::FlagByte: return "flagByte";
         case FlagWay::Names: return "flags";
         case FlagWay::CdRom: break;
     }
-    return NameOf(o, "cdRom", "cd_rom");
+    return json ? "cdRom" : "cd_rom";
 }
 
-bool ApplyFlags(ObjectApply& o, AreaRecord& rec) {
-    const ListedArea& l = o.listed;
-    std::array<FlagClaim, 3> changing{};
+bool ApplyFlags(EntryApply& o, AreaRecord& rec) {
+    const ListingEntry& e = o.entry;
+    FlagClaim changing[3]{};
     size_t count = 0;
-    auto claim = [&](FlagWay way, uint8_t mask, uint8_t value) {
+    const auto claim = [&](FlagWay way, uint8_t mask, uint8_t value) {
         if ((value & mask) != (rec.areaFlags & mask)) changing[count++] = {way, mask, value};
     };
-    if (l.flagByte) claim(FlagWay::FlagByte, kEveryFlag, *l.flagByte);
-    if (l.flagsByName) claim(FlagWay::Names, kEveryFlag, *l.flagsByName);
-    if (l.cdRom) claim(FlagWay::CdRom, CdRom, *l.cdRom ? CdRom : 0);
+    if (e.flagByte) claim(FlagWay::FlagByte, kEveryFlag, *e.flagByte);
+    if (e.flagsByName) claim(FlagWay::Names, kEveryFlag, *e.flagsByName);
+    if (e.cdRom) claim(FlagWay::CdRom, CdRom, *e.cdRom ? CdRom : 0);
     for (size_t a = 0; a < count; ++a) {
         for (size_t b = a + 1; b < count; ++b) {
             const uint8_t both = changing[a].mask & changing[b].mask;
             if (((changing[a].value ^ changing[b].value) & both) != 0) {
-                o.reason = FlagWayName(o, changing[a].way) + " and " + FlagWayName(o, changing[b].way) +
-                           " both change the flags, and disagree";
-                return false;
+                return Refuse(o, FlagWayName(o, changing[a].way) + " and " + FlagWayName(o, changing[b].way) +
+                                     " both change the flags, and disagree");
             }
         }
     }
@@ -211,60 +229,137 @@ bool ApplyFlags(ObjectApply& o, AreaRecord& rec) {
     return true;
 }
 
-bool ApplyScanType(ObjectApply& o, AreaRecord& rec) {
-    const ListedArea& l = o.listed;
+bool ApplyScanType(EntryApply& o, AreaRecord& rec) {
+    const ListingEntry& e = o.entry;
     const bool storedNamed = rec.scanType < kNamedScanTypes;
-    const bool byNumber = l.scanType && *l.scanType != rec.scanType;
-    bool byName = false;
-    if (l.scanTypeName) byName = *l.scanTypeName == kUnnamedScanType ? storedNamed : *l.scanTypeName != rec.scanType;
-    if (byName && *l.scanTypeName == kUnnamedScanType) {
-        if (byNumber && *l.scanType >= kNamedScanTypes) {
-            rec.scanType = *l.scanType;
+    const bool byNumber = e.scanType && *e.scanType != rec.scanType;
+    const bool unnamed = e.scanTypeName && *e.scanTypeName == kUnnamedScanType;
+    // null says "a value without a name": a change only where the stored one has a name.
+    const bool byName = e.scanTypeName && (unnamed ? storedNamed : *e.scanTypeName != rec.scanType);
+    if (byName && unnamed) {
+        if (byNumber && *e.scanType >= kNamedScanTypes) {
+            rec.scanType = *e.scanType;
             return true;
         }
-        o.reason = "scanTypeName: null names no scan type (scanType takes a number)";
-        return false;
+        return Refuse(o, "scanTypeName: null names no scan type (scanType takes a number)");
     }
-    if (byNumber && byName && *l.scanType != *l.scanTypeName) {
-        o.reason = "scanType and scanTypeName both change the scan type, and disagree";
-        return false;
+    if (byNumber && byName && *e.scanType != *e.scanTypeName) {
+        return Refuse(o, "scanType and scanTypeName both change the scan type, and disagree");
     }
-    if (byNumber) rec.scanType = *l.scanType;
-    if (byName) rec.scanType = static_cast<uint8_t>(*l.scanTypeName);
+    if (byNumber) rec.scanType = *e.scanType;
+    if (byName) rec.scanType = static_cast<uint8_t>(*e.scanTypeName);
     return true;
 }
 
-bool ApplyFields(ObjectApply& o, AreaRecord& rec) {
+bool ApplyFields(EntryApply& o, AreaRecord& rec) {
     if (!ApplyDescription(o, rec)) return false;
     for (size_t t = 0; t < kListedTexts; ++t) {
         const auto text = static_cast<ListedText>(t);
-        if (text == ListedText::RawDescription || !o.listed.texts[t]) continue;
-        if (!ApplyText(o, rec, text, *o.listed.texts[t])) return false;
+        bool changed = false;
+        if (text == ListedText::RawDescription || !o.entry.texts[t]) continue;
+        if (!ApplyText(o, rec, text, *o.entry.texts[t], changed)) return false;
     }
     return ApplyFlags(o, rec) && ApplyScanType(o, rec);
 }
 
-std::string WhereText(ListFormat format, int32_t where) {
-    return (format == ListFormat::Json ? "object " : "line ") + std::to_string(where);
+// The one pass over the list, and what it keeps for the steps after it.
+struct ListingPass {
+    const std::vector<AreaRecord>& present;
+    ListingFormat format;
+    std::string_view defaultAreaPath;
+    AppliedListing& applied;
+    ListingProblem& problem;
+    // For each present record, the entry that names it (-1: none yet), and its line.
+    std::vector<std::pair<int32_t, int32_t>> namedBy;
+    std::vector<int32_t> origin;  // for each new area, the present record it is, or -1
+    std::vector<ListingEntry> fresh;  // the entries without a record, in order
+    std::string converted, stripped;
+};
+
+bool EntryRefused(ListingPass& pass, int32_t index, const ListingEntry& entry, std::string reason) {
+    pass.problem = {index, entry.line, std::move(reason)};
+    return false;
 }
 
-// Every record named at most once, and each one of the board.
-bool CheckRecords(const std::vector<AreaRecord>& present, const Listing& listing, ListingProblem& problem) {
-    std::vector<int32_t> namedBy(present.size(), -1);
-    const auto count = static_cast<int64_t>(present.size());
-    for (const ListedArea& l : listing.areas) {
-        if (!l.record) continue;
-        if (*l.record >= count) {
-            problem = {l.where, "record " + std::to_string(*l.record) + " is past the board, which holds " + std::to_string(count) +
-                                    (count == 1 ? " area" : " areas")};
-            return false;
+std::string AreasText(size_t n) { return n == 0 ? "no area" : n == 1 ? "1 area" : std::to_string(n) + " areas"; }
+
+// The record exists and no entry before named it.
+bool CheckRecord(ListingPass& pass, int32_t index, const ListingEntry& entry) {
+    const int32_t record = *entry.record;
+    const size_t count = pass.present.size();
+    if (static_cast<size_t>(record) >= count) {
+        return EntryRefused(pass, index, entry,
+                            "record " + std::to_string(record) + " is not on the board, which holds " + AreasText(count) +
+                                (count > 0 ? " (0 to " + std::to_string(count - 1) + ")" : ""));
+    }
+    auto& [by, line] = pass.namedBy[static_cast<size_t>(record)];
+    if (by >= 0) {
+        return EntryRefused(pass, index, entry,
+                            "record " + std::to_string(record) + " is named twice: by " + ListingEntryName(pass.format, by) +
+                                " (line " + std::to_string(line) + ") too");
+    }
+    by = index;
+    line = entry.line;
+    return true;
+}
+
+// The entry's fields over rec.
+bool Fill(ListingPass& pass, int32_t index, const ListingEntry& entry, AreaRecord& rec) {
+    EntryApply o{entry, pass.format, pass.converted, pass.stripped, {}};
+    if (ApplyFields(o, rec)) return true;
+    return EntryRefused(pass, index, entry, std::move(o.reason));
+}
+
+// A new area over the bytes of lender, as Ins makes one.
+AreaRecord NewAreaOver(const AreaRecord& lender, std::string_view defaultAreaPath) {
+    AreaRecord rec = lender;
+    MakeNewArea(rec, defaultAreaPath);
+    return rec;
+}
+
+AreaRecord Zeros() {
+    AreaRecord rec;
+    std::memset(&rec, 0, sizeof rec);
+    return rec;
+}
+
+// Every entry in order, each refused at once where it cannot be taken, so
+// that the first problem is the one told. A new area is made over zeros
+// for now: what it lends from the area after it is not there yet, and
+// lends it nothing that decides whether its values can be stored.
+bool ReadAllEntries(ListingPass& pass, ListingReader& reader) {
+    ListingEntry entry;
+    while (true) {
+        const EntryRead read = NextEntry(reader, entry, pass.problem);
+        if (read == EntryRead::End) return true;
+        if (read == EntryRead::Refused) return false;
+        const auto index = static_cast<int32_t>(pass.applied.areas.size());
+        if (index >= kMaxAreas) {
+            return EntryRefused(pass, index, entry, "more areas than the " + std::to_string(kMaxAreas) + " a board holds");
         }
-        int32_t& by = namedBy[static_cast<size_t>(*l.record)];
-        if (by >= 0) {
-            problem = {l.where, "record " + std::to_string(*l.record) + " is named twice (by " + WhereText(listing.format, by) + " too)"};
-            return false;
+        if (entry.record) {
+            if (!CheckRecord(pass, index, entry)) return false;
+            pass.applied.areas.push_back(pass.present[static_cast<size_t>(*entry.record)]);
+        } else {
+            pass.applied.areas.push_back(NewAreaOver(Zeros(), pass.defaultAreaPath));
+            pass.fresh.push_back(entry);
         }
-        by = l.where;
+        if (!Fill(pass, index, entry, pass.applied.areas.back())) return false;
+        pass.origin.push_back(entry.record ? *entry.record : -1);
+    }
+}
+
+// The new areas made again over the bytes of the area after each, from
+// the last towards the first, so that the one a new area lands in front
+// of is made already.
+bool LendNewAreas(ListingPass& pass) {
+    std::vector<AreaRecord>& areas = pass.applied.areas;
+    size_t next = pass.fresh.size();
+    for (size_t i = areas.size(); i-- > 0;) {
+        if (pass.origin[i] >= 0) continue;
+        const ListingEntry& entry = pass.fresh[--next];
+        areas[i] = NewAreaOver(i + 1 < areas.size() ? areas[i + 1] : Zeros(), pass.defaultAreaPath);
+        if (!Fill(pass, static_cast<int32_t>(i), entry, areas[i])) return false;
     }
     return true;
 }
@@ -277,11 +372,16 @@ std::vector<bool> KeptInOrder(const std::vector<int32_t>& was) {
     for (size_t i = 0; i < was.size(); ++i) {
         const auto it = std::lower_bound(tails.begin(), tails.end(), was[i], [&](size_t t, int32_t v) { return was[t] < v; });
         if (it != tails.begin()) before[i] = static_cast<int64_t>(*(it - 1));
-        if (it == tails.end()) tails.push_back(i);
-        else *it = i;
+        if (it == tails.end()) {
+            tails.push_back(i);
+        } else {
+            *it = i;
+        }
     }
     std::vector<bool> kept(was.size(), false);
-    for (int64_t i = tails.empty() ? -1 : static_cast<int64_t>(tails.back()); i >= 0; i = before[static_cast<size_t>(i)]) kept[static_cast<size_t>(i)] = true;
+    for (int64_t i = tails.empty() ? -1 : static_cast<int64_t>(tails.back()); i >= 0; i = before[static_cast<size_t>(i)]) {
+        kept[static_cast<size_t>(i)] = true;
+    }
     return kept;
 }
 
@@ -289,44 +389,48 @@ bool SameField(const AreaRecord& a, const AreaRecord& b, AreaField field) {
     if (field == AreaField::Flags) return a.areaFlags == b.areaFlags;
     if (field == AreaField::ScanType) return a.scanType == b.scanType;
     const ListedText text = *TextOfField(field);
-    const TextSlot x = SlotOf(const_cast<AreaRecord&>(a), text), y = SlotOf(const_cast<AreaRecord&>(b), text);
-    return *x.length == *y.length && Stored(x) == Stored(y);
+    return BytesOf(a, text)[0] == BytesOf(b, text)[0] && StoredText(a, text) == StoredText(b, text);
 }
 
-void NoteChanges(const std::vector<AreaRecord>& present, const Listing& listing, AppliedListing& applied) {
+void NoteFieldChanges(AppliedListing& applied, int32_t record, int32_t was, const AreaRecord& before) {
+    const AreaRecord& now = applied.areas[static_cast<size_t>(record)];
+    // Most areas of an edited list are as they were, to the byte.
+    if (std::memcmp(&now, &before, sizeof now) == 0) return;
+    bool changed = false;
+    for (size_t f = 0; f < static_cast<size_t>(AreaField::Count); ++f) {
+        const auto field = static_cast<AreaField>(f);
+        if (SameField(before, now, field)) continue;
+        applied.changes.push_back({ChangeKind::Changed, record, was, field});
+        ++applied.changedFields;
+        changed = true;
+    }
+    if (changed) ++applied.changedAreas;
+}
+
+void NoteChanges(ListingPass& pass) {
+    AppliedListing& applied = pass.applied;
     std::vector<int32_t> was;
-    for (const ListedArea& l : listing.areas) {
-        if (l.record) was.push_back(*l.record);
+    for (const int32_t o : pass.origin) {
+        if (o >= 0) was.push_back(o);
     }
     const std::vector<bool> inOrder = KeptInOrder(was);
-    std::vector<bool> named(present.size(), false);
     size_t kept = 0;
-    for (size_t i = 0; i < listing.areas.size(); ++i) {
+    for (size_t i = 0; i < pass.origin.size(); ++i) {
         const auto record = static_cast<int32_t>(i);
-        const ListedArea& l = listing.areas[i];
-        if (!l.record) {
+        const int32_t from = pass.origin[i];
+        if (from < 0) {
             applied.changes.push_back({ChangeKind::Added, record, -1});
             ++applied.added;
             continue;
         }
-        named[static_cast<size_t>(*l.record)] = true;
         if (!inOrder[kept++]) {
-            applied.changes.push_back({ChangeKind::Moved, record, *l.record});
+            applied.changes.push_back({ChangeKind::Moved, record, from});
             ++applied.moved;
         }
-        const AreaRecord& before = present[static_cast<size_t>(*l.record)];
-        bool changed = false;
-        for (size_t f = 0; f < static_cast<size_t>(AreaField::Count); ++f) {
-            const auto field = static_cast<AreaField>(f);
-            if (SameField(before, applied.areas[i], field)) continue;
-            applied.changes.push_back({ChangeKind::Changed, record, *l.record, field});
-            ++applied.changedFields;
-            changed = true;
-        }
-        if (changed) ++applied.changedAreas;
+        NoteFieldChanges(applied, record, from, pass.present[static_cast<size_t>(from)]);
     }
-    for (size_t r = 0; r < present.size(); ++r) {
-        if (named[r]) continue;
+    for (size_t r = 0; r < pass.present.size(); ++r) {
+        if (pass.namedBy[r].first >= 0) continue;
         applied.changes.push_back({ChangeKind::Removed, -1, static_cast<int32_t>(r)});
         ++applied.removed;
     }
@@ -365,34 +469,15 @@ std::string AreaFieldText(const AreaRecord& area, AreaField field) {
     return text ? std::string(StoredText(area, *text)) : std::string();
 }
 
-bool ApplyListing(const std::vector<AreaRecord>& present, const Listing& listing, std::string_view defaultAreaPath,
+bool ApplyListing(const std::vector<AreaRecord>& present, ListingReader& reader, std::string_view defaultAreaPath,
                   AppliedListing& applied, ListingProblem& problem) {
     applied = AppliedListing{};
-    if (!CheckRecords(present, listing, problem)) return false;
-    const size_t n = listing.areas.size();
-    applied.areas.resize(n);
-    std::string converted;
-    // From the last towards the first, so that the area a new one lands in
-    // front of is made already; the first problem in the list is told.
-    bool refused = false;
-    for (size_t i = n; i-- > 0;) {
-        const ListedArea& l = listing.areas[i];
-        AreaRecord& rec = applied.areas[i];
-        if (l.record) {
-            rec = present[static_cast<size_t>(*l.record)];
-        } else {
-            if (i + 1 < n) rec = applied.areas[i + 1];
-            else if (!present.empty()) rec = present.back();
-            else std::memset(&rec, 0, sizeof rec);
-            MakeNewArea(rec, defaultAreaPath);
-        }
-        ObjectApply o{l, listing.format, converted, {}};
-        if (!ApplyFields(o, rec)) {
-            problem = {l.where, o.reason};
-            refused = true;
-        }
-    }
-    if (refused) return false;
-    NoteChanges(present, listing, applied);
+    ListingPass pass{present, reader.format, defaultAreaPath, applied, problem, {}, {}, {}, {}, {}};
+    pass.namedBy.assign(present.size(), {-1, 0});
+    // A list names each area once, mostly: room for as many.
+    applied.areas.reserve(present.size());
+    pass.origin.reserve(present.size());
+    if (!ReadAllEntries(pass, reader) || !LendNewAreas(pass)) return false;
+    NoteChanges(pass);
     return true;
 }

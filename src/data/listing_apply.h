@@ -1,12 +1,12 @@
 // A list of areas read back (area_listing.h) held up against the board's
 // present areas: the new board it describes, and what differs. The
-// objects in their order become the areas. An object's record names the
+// entries in their order become the areas. An entry's record names the
 // present area whose bytes it starts from (the host's bytes and the bytes
 // behind every length byte kept); one without is a new area, made as Ins
 // makes one. A value given that says something other than the stored one
 // replaces it (a text: its length byte and characters, nothing else); one
 // absent, or one that says what is stored, leaves the stored bytes alone.
-// The present areas that no object names are removed.
+// The present areas that no entry names are removed.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +57,7 @@ struct AppliedListing {
     std::vector<AreaRecord> areas;  // the new board, in order
     // The areas in the new board's order, each with what happened to it
     // (moved before its fields changed, in the record's order), then the
-    // removed ones in theirs.
+    // removed ones in theirs. Empty: the new board is the present one.
     std::vector<AreaChange> changes;
     int32_t added = 0;
     int32_t removed = 0;
@@ -66,18 +66,18 @@ struct AppliedListing {
     int32_t changedFields = 0;
 };
 
-// The new board that listing describes over present. A new area takes
-// MakeNewArea's values over the bytes of the area it lands in front of in
-// the new board, or, last of all, over those of the present board's last
-// area (none on an empty board: zeros). Moved are the fewest areas that,
-// taken out and put back, give the kept areas their new order. False,
-// with the problem, for a record named twice or past the board, and for
-// a value that cannot be stored: too long for its field, a character code
-// page 437 lacks, or flags (scan types) that disagree among themselves.
-// Of two ways of saying one thing, one that says something other than the
-// stored value changes it; two that do, and disagree, are refused.
-// rawDescription is the stored text, description the text without its
-// colour codes: a changed rawDescription wins; else a changed description
-// is stored as it stands, so that its colour codes are gone.
-bool ApplyListing(const std::vector<AreaRecord>& present, const Listing& listing, std::string_view defaultAreaPath,
+// The new board that the rest of reader's list describes over present.
+// A new area takes MakeNewArea's values over the bytes of the area it
+// lands in front of in the new board, as Ins gives it those of the area
+// under the cursor; last of all, over zeros. Moved are the fewest areas
+// that, taken out and put back, give the kept areas their new order.
+// False, with the problem (the first in the list), for a list the reader
+// refuses, more entries than a board holds areas, a record named twice
+// or past the board, and a value that cannot be stored: too long for its
+// field, a character code page 437 lacks, or two ways of saying one
+// thing (flags, flagByte and cdRom; scanType and scanTypeName;
+// rawDescription and description) that both change it and disagree. A
+// changed rawDescription is stored; else a changed description (the text
+// without colour codes) is stored as it stands, its colour codes gone.
+bool ApplyListing(const std::vector<AreaRecord>& present, ListingReader& reader, std::string_view defaultAreaPath,
                   AppliedListing& applied, ListingProblem& problem);

@@ -131,6 +131,7 @@ std::string_view KindOf(char ch) {
         case 't':
         case 'f': return "a boolean";
         case 'n': return "null";
+        case '\0': return "the end of the text";
         default: return (ch == '-' || (ch >= '0' && ch <= '9')) ? "a number" : "no value";
     }
 }
@@ -244,7 +245,7 @@ bool ReadEscaped(JsonCursor& c, const char* start, std::string_view& out) {
         if (c.p == c.end) return NotJson(c, "the end of a string");
         const char ch = *c.p;
         if (ch == '"') break;
-        if (ch != '\\') return NotJson(c, "no control character in a string, but an escape");
+        if (ch != '\\') return NotJson(c, "an escape for a control character");
         if (++c.p == c.end) return NotJson(c, "an escape");
         const char e = *c.p++;
         switch (e) {
@@ -397,6 +398,7 @@ bool ReadKey(JsonCursor& c, const Table& names, int& index, std::string_view& ke
         index = static_cast<int>(next);
         return true;
     }
+    if (Peek(c) != '"') return NotJson(c, "a key");
     if (!ReadString(c, key)) return false;
     index = KeyIndex(names, key);
     return Expect(c, ':', "':'");
@@ -463,6 +465,7 @@ JsonCursor CursorAt(ListingReader& r, ListingProblem& problem) {
 // After the array's ']': nothing but white space may follow.
 EntryRead EndOfArray(ListingReader& r, JsonCursor& c) {
     ++c.p;
+    c.index = -1;
     if (Peek(c) != '\0') {
         NotJson(c, "nothing after the array");
         return EntryRead::Refused;
@@ -482,7 +485,9 @@ bool OpenJsonListing(ListingReader& reader, size_t first, ListingProblem&) {
 }
 
 EntryRead NextJsonEntry(ListingReader& r, ListingEntry& entry, ListingProblem& problem) {
+    // A problem before the next object's key is the next object's too.
     JsonCursor c = CursorAt(r, problem);
+    c.index = r.index;
     const char next = Peek(c);
     if (next == ']') return EndOfArray(r, c);
     if (r.index > 0) {
@@ -492,7 +497,6 @@ EntryRead NextJsonEntry(ListingReader& r, ListingEntry& entry, ListingProblem& p
         }
         ++c.p;
     }
-    c.index = r.index;
     if (Peek(c) != '{') {
         Fail(c, "an object expected, not " + std::string(KindOf(Peek(c))));
         return EntryRead::Refused;

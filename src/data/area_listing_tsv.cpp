@@ -70,9 +70,10 @@ bool CellRefused(ListingProblem& problem, const ListingEntry& entry, int32_t ind
 }
 
 bool ReadFlagsCell(std::string_view cell, ListingEntry& entry, int32_t index, ListingProblem& problem) {
+    // No flag is an empty cell; else every name between the commas counts,
+    // an empty one too.
     uint8_t flags = 0;
-    size_t at = 0;
-    while (at < cell.size()) {
+    for (size_t at = 0; !cell.empty() && at <= cell.size();) {
         const size_t comma = std::min(cell.find(',', at), cell.size());
         const std::string_view name = cell.substr(at, comma - at);
         const std::optional<uint8_t> bit = FlagBitNamed(name);
@@ -142,7 +143,6 @@ bool OpenTsvListing(ListingReader& r, ListingProblem& problem) {
         }
         r.columns.push_back(column);
     }
-    if (r.columns.front() != 0) return refuse("the first column is not record");
     return true;
 }
 

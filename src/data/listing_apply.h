@@ -51,6 +51,7 @@ struct AreaChange {
     int32_t record;  // in the new board; -1 for one removed
     int32_t was;     // in the present board; -1 for one added
     AreaField field = AreaField::Count;  // for Changed
+    bool operator==(const AreaChange&) const = default;
 };
 
 struct AppliedListing {

@@ -24,7 +24,7 @@ CliRun RunCommandIn(const fs::path& dir, const std::vector<std::string>& args) {
     return r;
 }
 
-CliRun RunBinaryIn(const fs::path& dir, const fs::path& outDir, const std::vector<std::string>& args) {
+CliRun RunBinaryIn(const fs::path& dir, const fs::path& outDir, const std::vector<std::string>& args, const fs::path& input) {
     const fs::path outFile = outDir / "out", errFile = outDir / "err";
     const std::string binary = DaxorBinary();
     std::vector<char*> argv{const_cast<char*>(binary.c_str())};
@@ -32,7 +32,7 @@ CliRun RunBinaryIn(const fs::path& dir, const fs::path& outDir, const std::vecto
     argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-        const int in = open("/dev/null", O_RDONLY);
+        const int in = open(input.c_str(), O_RDONLY);
         const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(120);

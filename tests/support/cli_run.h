@@ -18,9 +18,11 @@ struct CliRun {
 // RunCommandLine with the working directory dir for the while.
 CliRun RunCommandIn(const std::filesystem::path& dir, const std::vector<std::string>& args);
 
-// The real daxor in dir, standard input /dev/null, its output to files in
-// outDir and no controlling terminal; the environment is the test's.
-CliRun RunBinaryIn(const std::filesystem::path& dir, const std::filesystem::path& outDir, const std::vector<std::string>& args);
+// The real daxor in dir, standard input from input (/dev/null unless
+// given), its output to files in outDir and no controlling terminal; the
+// environment is the test's.
+CliRun RunBinaryIn(const std::filesystem::path& dir, const std::filesystem::path& outDir, const std::vector<std::string>& args,
+                   const std::filesystem::path& input = "/dev/null");
 
 // Each name under root with its bytes (regular files) and modification
 // time: a file written, touched, made or removed shows.

@@ -12,6 +12,7 @@
 #include <functional>
 #include <istream>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ namespace {
 
 constexpr std::string_view kStandardInput = "-";
 constexpr size_t kReadBlock = size_t{1} << 20;
+// Far more than a list of a whole board takes, every character escaped
+// and pretty-printed: a file or pipe that goes on past it (/dev/zero, a
+// script run wild) is no list, and is not read into memory without end.
+constexpr size_t kLongestList = size_t{256} << 20;
 
 struct ApplyRequest {
     std::string file;
@@ -52,16 +57,21 @@ void MakeRoom(ListText& text, size_t room) {
     text.room = room;
 }
 
+enum class ReadOutcome : uint8_t { Read, Failed, TooLong };
+
 // Everything readSome gives until it gives nothing, into text: room for
 // expected bytes first (a file's size, and one more to see its end), the
 // room doubled whenever it fills, so that a list of a whole board from a
 // pipe, which tells no size, is not copied over and over.
-void ReadToEnd(const std::function<size_t(char*, size_t)>& readSome, size_t expected, ListText& text) {
-    MakeRoom(text, std::max(expected + 1, kReadBlock));
+ReadOutcome ReadToEnd(const std::function<size_t(char*, size_t)>& readSome, size_t expected, ListText& text) {
+    MakeRoom(text, std::clamp(expected + 1, kReadBlock, kLongestList + 1));
     while (true) {
-        if (text.size == text.room) MakeRoom(text, 2 * text.room);
+        if (text.size == text.room) {
+            if (text.room > kLongestList) return ReadOutcome::TooLong;
+            MakeRoom(text, std::min(2 * text.room, kLongestList + 1));
+        }
         const size_t n = readSome(text.bytes.get() + text.size, text.room - text.size);
-        if (n == 0) break;
+        if (n == 0) return ReadOutcome::Read;
         text.size += n;
     }
 }
@@ -70,30 +80,54 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-bool ReadFileText(const std::string& file, ListText& text, int& error) {
+ReadOutcome ReadFileText(const std::string& file, ListText& text, int& error) {
     const std::unique_ptr<std::FILE, FileCloser> f(std::fopen(file.c_str(), "rb"));
     if (!f) {
         error = errno;
-        return false;
+        return ReadOutcome::Failed;
     }
     std::error_code ec;
     const uintmax_t size = std::filesystem::is_regular_file(file, ec) ? std::filesystem::file_size(file, ec) : 0;
-    ReadToEnd([&](char* into, size_t room) { return std::fread(into, 1, room, f.get()); }, ec ? 0 : size, text);
+    const ReadOutcome read = ReadToEnd(
+        [&](char* into, size_t room) { return std::fread(into, 1, room, f.get()); }, ec ? 0 : static_cast<size_t>(size), text);
     if (std::ferror(f.get())) {
         error = errno;
-        return false;
+        return ReadOutcome::Failed;
     }
-    return true;
+    return read;
 }
 
-bool ReadStreamText(std::istream& in, ListText& text) {
-    ReadToEnd(
+ReadOutcome ReadStreamText(std::istream& in, ListText& text, int& error) {
+    const ReadOutcome read = ReadToEnd(
         [&](char* into, size_t room) {
             in.read(into, static_cast<std::streamsize>(room));
             return static_cast<size_t>(in.gcount());
         },
         0, text);
-    return !in.bad();
+    if (in.bad()) {
+        error = EIO;
+        return ReadOutcome::Failed;
+    }
+    return read;
+}
+
+// The list's text; 0, or the exit code after a line on err.
+int ReadList(const std::string& file, std::istream& in, ListText& text, std::ostream& err) {
+    int error = 0;
+    ReadOutcome read = ReadOutcome::Failed;
+    try {
+        read = file == kStandardInput ? ReadStreamText(in, text, error) : ReadFileText(file, text, error);
+    } catch (const std::bad_alloc&) {
+        error = ENOMEM;
+    }
+    switch (read) {
+        case ReadOutcome::Read: return 0;
+        case ReadOutcome::Failed: return Refuse(err, kInputRefused, ListName(file) + ": " + std::strerror(error) + "; nothing written");
+        case ReadOutcome::TooLong: break;
+    }
+    return Refuse(err, kInputRefused,
+                  ListName(file) + ": more than " + std::to_string(kLongestList >> 20) +
+                      " MB, longer than any list of a board's areas; nothing written");
 }
 
 std::string ProblemLine(const std::string& file, ListingFormat format, const ListingProblem& problem) {
@@ -177,7 +211,7 @@ std::string Counted(int64_t n, std::string_view one, std::string_view many) {
 std::string Summary(const AppliedListing& a, size_t present, bool dryRun) {
     const std::string areas = Counted(static_cast<int64_t>(a.areas.size()), "area", "areas");
     if (a.changes.empty()) return areas + ", as the list has them already: nothing to change, nothing written";
-    return areas + " (" + Counted(static_cast<int64_t>(present), "area", "areas") + " before): " + std::to_string(a.added) +
+    return areas + " (" + std::to_string(present) + " before): " + std::to_string(a.added) +
            " added, " + std::to_string(a.removed) + " removed, " + std::to_string(a.moved) + " moved, " +
            std::to_string(a.changedAreas) + " changed (" + Counted(a.changedFields, "field", "fields") + ")" +
            (dryRun ? "; nothing written (--dry-run)" : "");
@@ -232,11 +266,7 @@ int ApplyCommand(const std::vector<std::string>& args, std::istream& in, std::os
     ApplyRequest request;
     if (const int code = ParseApplyArguments(args, request, err); code != 0) return code;
     ListText text;
-    if (request.file == kStandardInput) {
-        if (!ReadStreamText(in, text)) return Refuse(err, kInputRefused, "standard input: read failed; nothing written");
-    } else if (int error = 0; !ReadFileText(request.file, text, error)) {
-        return Refuse(err, kInputRefused, request.file + ": " + std::strerror(error) + "; nothing written");
-    }
+    if (const int code = ReadList(request.file, in, text, err); code != 0) return code;
     ListingReader reader;
     ListingProblem problem;
     if (!OpenListing(text.View(), reader, problem)) return Refuse(err, kInputRefused, ProblemLine(request.file, reader.format, problem));

@@ -157,7 +157,7 @@ std::vector<std::string> EditLines(const std::string& summaryEnd = "") {
             "changed\t2\tAREA1\tD:\\NEW\\P\xC3\x84TH\\\tfilesPath,flags,cdLabel",
             "added\t4\tADDED\tC:\\ADDED\\",
             "removed\t3\tAREA3\t" + path + "3\\",
-            "8 areas (8 areas before): 1 added, 1 removed, 1 moved, 2 changed (4 fields)" + summaryEnd};
+            "8 areas (8 before): 1 added, 1 removed, 1 moved, 2 changed (4 fields)" + summaryEnd};
 }
 
 class ApplyTest : public BoardTest {
@@ -278,7 +278,7 @@ TEST_F(ApplyTest, DryRunTellsEachFieldAndQuietNothing) {
         "changed\t2\tAREA1\tD:\\NEW\\P\xC3\x84TH\\\tcdLabel\t\tDISC",
         "added\t4\tADDED\tC:\\ADDED\\",
         "removed\t3\tAREA3\t" + path + "3\\",
-        "8 areas (8 areas before): 1 added, 1 removed, 1 moved, 2 changed (4 fields); nothing written (--dry-run)",
+        "8 areas (8 before): 1 added, 1 removed, 1 moved, 2 changed (4 fields); nothing written (--dry-run)",
     };
     struct Case {
         std::vector<std::string> args;
@@ -342,8 +342,9 @@ TEST_F(ApplyTest, AListItCannotTakeWritesNothing) {
 }
 
 // JSON broken on one line is refused with that line, the object and the
-// column, as is a file that cannot be read.
-TEST_F(ApplyTest, MalformedJsonIsToldWithItsLine) {
+// column; a file that cannot be read, or that goes on without end, with
+// why.
+TEST_F(ApplyTest, MalformedJsonAndUnreadableFilesAreTold) {
     std::vector<std::string> lines = TextLines(Listed("json"));
     const std::string key = "\"fileName\":";
     const size_t at = lines[4].find(key);
@@ -358,9 +359,16 @@ TEST_F(ApplyTest, MalformedJsonIsToldWithItsLine) {
     EXPECT_EQ(r.err, "daxor: " + list.string() + ":5: object 3: not JSON as list writes it (column " + std::to_string(at + key.size()) +
                          "): ':' expected; nothing written\n");
     const fs::path missing = outputs.path / "missing.json";
-    const CliRun gone = Run({"apply", missing.string()});
-    EXPECT_EQ(gone.code, kInputRefused);
-    EXPECT_EQ(gone.err, "daxor: " + missing.string() + ": No such file or directory; nothing written\n");
+    const std::vector<std::pair<std::string, std::string>> unread = {
+        {missing.string(), "No such file or directory"},
+        {outputs.path.string(), "Is a directory"},
+        {"/dev/zero", "more than 256 MB, longer than any list of a board's areas"},
+    };
+    for (const auto& [file, why] : unread) {
+        const CliRun r = Run({"apply", file});
+        EXPECT_EQ(r.code, kInputRefused);
+        EXPECT_EQ(r.err, "daxor: " + file + ": " + why + "; nothing written\n");
+    }
     ExpectNothingWritten(before);
 }
 

@@ -1188,7 +1188,7 @@ TEST_F(KilledApply, LeavesTheBoardFilesAPairAndEveryBackup) {
     const fs::path edited = lists.path / "edited.json";
     std::ofstream(edited) << areas.dump();
     args = {"apply", edited.string()};
-    const auto whole = MeasuredRun(std::to_string(kBoardAreas) + " areas (" + std::to_string(kBoardAreas) + " areas before): 0 added, 0 removed, 0 moved, " +
+    const auto whole = MeasuredRun(std::to_string(kBoardAreas) + " areas (" + std::to_string(kBoardAreas) + " before): 0 added, 0 removed, 0 moved, " +
                                    std::to_string(changed) + " changed (" + std::to_string(changed) + " fields)");
     if (HasFailure()) return;
     KillAtMomentsSpreadOver(whole, "the apply");

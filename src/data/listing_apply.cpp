@@ -271,7 +271,6 @@ struct ListingPass {
     ListingProblem& problem;
     // For each present record, the entry that names it (-1: none yet), and its line.
     std::vector<std::pair<int32_t, int32_t>> namedBy;
-    std::vector<int32_t> origin;  // for each new area, the present record it is, or -1
     std::vector<ListingEntry> fresh;  // the entries without a record, in order
     std::string converted, stripped;
 };
@@ -345,7 +344,7 @@ bool ReadAllEntries(ListingPass& pass, ListingReader& reader) {
             pass.fresh.push_back(entry);
         }
         if (!Fill(pass, index, entry, pass.applied.areas.back())) return false;
-        pass.origin.push_back(entry.record ? *entry.record : -1);
+        pass.applied.origin.push_back(entry.record ? *entry.record : -1);
     }
 }
 
@@ -356,7 +355,7 @@ bool LendNewAreas(ListingPass& pass) {
     std::vector<AreaRecord>& areas = pass.applied.areas;
     size_t next = pass.fresh.size();
     for (size_t i = areas.size(); i-- > 0;) {
-        if (pass.origin[i] >= 0) continue;
+        if (pass.applied.origin[i] >= 0) continue;
         const ListingEntry& entry = pass.fresh[--next];
         areas[i] = NewAreaOver(i + 1 < areas.size() ? areas[i + 1] : Zeros(), pass.defaultAreaPath);
         if (!Fill(pass, static_cast<int32_t>(i), entry, areas[i])) return false;
@@ -410,14 +409,14 @@ void NoteFieldChanges(AppliedListing& applied, int32_t record, int32_t was, cons
 void NoteChanges(ListingPass& pass) {
     AppliedListing& applied = pass.applied;
     std::vector<int32_t> was;
-    for (const int32_t o : pass.origin) {
+    for (const int32_t o : pass.applied.origin) {
         if (o >= 0) was.push_back(o);
     }
     const std::vector<bool> inOrder = KeptInOrder(was);
     size_t kept = 0;
-    for (size_t i = 0; i < pass.origin.size(); ++i) {
+    for (size_t i = 0; i < pass.applied.origin.size(); ++i) {
         const auto record = static_cast<int32_t>(i);
-        const int32_t from = pass.origin[i];
+        const int32_t from = pass.applied.origin[i];
         if (from < 0) {
             applied.changes.push_back({ChangeKind::Added, record, -1});
             ++applied.added;
@@ -472,11 +471,11 @@ std::string AreaFieldText(const AreaRecord& area, AreaField field) {
 bool ApplyListing(const std::vector<AreaRecord>& present, ListingReader& reader, std::string_view defaultAreaPath,
                   AppliedListing& applied, ListingProblem& problem) {
     applied = AppliedListing{};
-    ListingPass pass{present, reader.format, defaultAreaPath, applied, problem, {}, {}, {}, {}, {}};
+    ListingPass pass{present, reader.format, defaultAreaPath, applied, problem, {}, {}, {}, {}};
     pass.namedBy.assign(present.size(), {-1, 0});
     // A list names each area once, mostly: room for as many.
     applied.areas.reserve(present.size());
-    pass.origin.reserve(present.size());
+    pass.applied.origin.reserve(present.size());
     if (!ReadAllEntries(pass, reader) || !LendNewAreas(pass)) return false;
     NoteChanges(pass);
     return true;

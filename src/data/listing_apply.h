@@ -56,6 +56,7 @@ struct AreaChange {
 
 struct AppliedListing {
     std::vector<AreaRecord> areas;  // the new board, in order
+    std::vector<int32_t> origin;    // for each, the present record it was; -1 for one added
     // The areas in the new board's order, each with what happened to it
     // (moved before its fields changed, in the record's order), then the
     // removed ones in theirs. Empty: the new board is the present one.

@@ -12,8 +12,6 @@
 // ratio of each to cp + fsync.
 //
 //   bench_apply [areas] [rounds] [changed]   (default 32000 areas, 9 rounds, 300 paths)
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -99,18 +97,9 @@ int main(int argc, char** argv) {
     if (areas <= kFirstPlainArea || areas > kMaxBoardAreas) BenchFailed("areas: 41 to 32000");
     if (changed < 1 || changed > areas - kFirstPlainArea) BenchFailed("changed: 1 to the areas after the first 40");
     const std::string daxor = DaxorBeside();
-    const fs::path dir = fs::temp_directory_path() / ("daxor-bench-apply-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    const BoardSpec spec = SampleBoard(dir / "board", areas);
-    WriteBoard(spec);
-    const fs::path work = dir / "work";
-    fs::create_directories(work);
-    fs::current_path(work);
-    setenv("VP", spec.configDir.c_str(), 1);
-    setenv("DAXOR_DRIVES", ("C=" + spec.root.string()).c_str(), 1);
-    unsetenv("DAXOR_BACKUPS");
-    const std::string dat = (spec.dataDir / "FAREAS.DAT").string();
-    const std::string cpCopy = (dir / "CP.DAT").string();
+    const BenchBoard bench("daxor-bench-apply", areas);
+    const std::string& dat = bench.dat;
+    const fs::path& dir = bench.dir;
     const std::string before = FileText(dat);
 
     // Outside the work directory, as a script keeps its files.
@@ -124,7 +113,7 @@ int main(int argc, char** argv) {
     PutText(tsv.changed, PathsChanged(listedTsv, "\\FILES\\", "\\FILEZ\\", areas, changed));
 
     std::vector<BenchRow> rows = {
-        {"cp + fsync", [&] { CpAndSync(dat, cpCopy); }, {}},
+        {"cp + fsync", [&] { CpAndSync(dat, bench.cpCopy); }, {}},
         {"daxor apply, JSON (the program)", [&] { RunProgram(daxor, {"apply", "--quiet", board.Other(json)}); }, {}},
         {"daxor apply, TSV (the program)", [&] { RunProgram(daxor, {"apply", "--quiet", board.Other(tsv)}); }, {}},
         {"daxor apply, JSON on standard input", [&] { RunProgram(daxor, {"apply", "--quiet", "-"}, board.Other(json)); }, {}},
@@ -145,7 +134,5 @@ int main(int argc, char** argv) {
     std::printf("FAREAS.DAT of %d areas, %zu bytes; lists of %zu bytes (JSON) and %zu (TSV), %d paths changed; median of %d rounds\n",
                 areas, before.size(), listedJson.size(), listedTsv.size(), changed, rounds);
     PrintRows(rows);
-    fs::current_path(fs::temp_directory_path());
-    fs::remove_all(dir);
     return 0;
 }

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "board/sample_board.h"
+
 extern char** environ;
 
 [[noreturn]] inline void BenchFailed(const std::string& what) {
@@ -72,6 +74,39 @@ inline std::string DaxorBeside() {
     if (!std::filesystem::exists(daxor)) BenchFailed(daxor + " not found: build it first");
     return daxor;
 }
+
+// The sample board of `areas` areas in a scratch directory of the
+// benchmark's own, the program pointed at it (no other backup count than
+// its own) and this process in its work directory; all of it removed when
+// the object goes.
+struct BenchBoard {
+    std::filesystem::path dir;
+    BoardSpec spec;
+    std::string dat;     // its FAREAS.DAT
+    std::string cpCopy;  // where the plain copy goes
+
+    BenchBoard(const std::string& name, int areas)
+        : dir(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()))) {
+        std::filesystem::remove_all(dir);
+        spec = SampleBoard(dir / "board", areas);
+        WriteBoard(spec);
+        const std::filesystem::path work = dir / "work";
+        std::filesystem::create_directories(work);
+        std::filesystem::current_path(work);
+        setenv("VP", spec.configDir.c_str(), 1);
+        setenv("DAXOR_DRIVES", ("C=" + spec.root.string()).c_str(), 1);
+        unsetenv("DAXOR_BACKUPS");
+        dat = (spec.dataDir / "FAREAS.DAT").string();
+        cpCopy = (dir / "CP.DAT").string();
+    }
+    ~BenchBoard() {
+        std::error_code ec;
+        std::filesystem::current_path(std::filesystem::temp_directory_path(), ec);
+        std::filesystem::remove_all(dir, ec);
+    }
+    BenchBoard(const BenchBoard&) = delete;
+    BenchBoard& operator=(const BenchBoard&) = delete;
+};
 
 // A row of a benchmark: what it runs, and how long each round took.
 struct BenchRow {

@@ -10,8 +10,6 @@
 // each to cp + fsync.
 //
 //   bench_sort [areas] [rounds]     (default 32000 areas, 9 rounds)
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,18 +28,8 @@ int main(int argc, char** argv) {
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
     if (areas < 2 || areas > kMaxBoardAreas) BenchFailed("areas: 2 to 32000");
     const std::string daxor = DaxorBeside();
-    const fs::path dir = fs::temp_directory_path() / ("daxor-bench-sort-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    const BoardSpec spec = SampleBoard(dir / "board", areas);
-    WriteBoard(spec);
-    const fs::path work = dir / "work";
-    fs::create_directories(work);
-    fs::current_path(work);
-    setenv("VP", spec.configDir.c_str(), 1);
-    setenv("DAXOR_DRIVES", ("C=" + spec.root.string()).c_str(), 1);
-    unsetenv("DAXOR_BACKUPS");
-    const std::string dat = (spec.dataDir / "FAREAS.DAT").string();
-    const std::string cpCopy = (dir / "CP.DAT").string();
+    const BenchBoard board("daxor-bench-sort", areas);
+    const std::string& dat = board.dat;
 
     // Each real sort turns the board round: the next one has every area to move.
     bool reversed = false;
@@ -52,7 +40,7 @@ int main(int argc, char** argv) {
         return args;
     };
     std::vector<BenchRow> rows = {
-        {"cp + fsync", [&] { CpAndSync(dat, cpCopy); }, {}},
+        {"cp + fsync", [&] { CpAndSync(dat, board.cpCopy); }, {}},
         {"daxor sort (the program)", [&] {
              const std::vector<std::string> args = sortArgs(true);
              RunProgram(daxor, args);
@@ -72,7 +60,5 @@ int main(int argc, char** argv) {
     std::printf("FAREAS.DAT of %d areas, %lld bytes; median of %d rounds\n", areas, static_cast<long long>(fs::file_size(dat)),
                 rounds);
     PrintRows(rows);
-    fs::current_path(fs::temp_directory_path());
-    fs::remove_all(dir);
     return 0;
 }

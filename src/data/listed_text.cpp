@@ -16,43 +16,18 @@ constexpr uint8_t kSharpS = 0xE1;  // the PC's one character for beta and sharp 
 constexpr uint8_t kFirstAscii = 0x20, kLastAscii = 0x7E;
 
 // A well-formed UTF-8 character at s[i]: its code and length; length 0
-// where the bytes there form none (Unicode's table of well-formed byte
-// sequences: no overlong form, no surrogate, nothing beyond U+10FFFF).
+// where the bytes there form none.
 struct Decoded {
     char32_t code = 0;
     size_t length = 0;
 };
 
-uint8_t ByteAt(std::string_view s, size_t i) { return i < s.size() ? static_cast<uint8_t>(s[i]) : 0; }
-
 Decoded DecodeUtf8(std::string_view s, size_t i) {
-    const uint8_t lead = ByteAt(s, i);
-    if (lead < 0x80) return {lead, 1};
-    uint8_t low = 0x80, high = 0xBF;
-    size_t length = 0;
-    char32_t code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return {};
-    }
-    for (size_t k = 1; k < length; ++k) {
-        const uint8_t b = ByteAt(s, i + k);
-        const uint8_t lo = k == 1 ? low : 0x80, hi = k == 1 ? high : 0xBF;
-        if (b < lo || b > hi) return {};
-        code = (code << 6) | (b & 0x3F);
-    }
+    const size_t length = WellFormedUtf8Length(s, i);
+    if (length == 0) return {};
+    constexpr uint8_t kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    auto code = static_cast<char32_t>(static_cast<uint8_t>(s[i]) & kLeadBits[length]);
+    for (size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<uint8_t>(s[i + k]) & 0x3F);
     return {code, length};
 }
 

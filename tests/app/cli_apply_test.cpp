@@ -160,23 +160,17 @@ std::vector<std::string> EditLines(const std::string& summaryEnd = "") {
             "8 areas (8 before): 1 added, 1 removed, 1 moved, 2 changed (4 fields)" + summaryEnd};
 }
 
-class ApplyTest : public BoardTest {
+class ApplyTest : public WritingCommandTest {
 protected:
-    ScopedEnv drives{"DAXOR_DRIVES", ""};
-    ScopedEnv backups{"DAXOR_BACKUPS", "9"};
     ScratchDir outputs;  // the commands' output and the lists, outside the board's tree
     const std::vector<uint8_t> workCopy = {'w', 'o', 'r', 'k'};  // an earlier session's
     const std::vector<uint8_t> tail = {0xDE, 0xAD, 0xBE};        // after the last whole record
 
     void SetUp() override {
-        BoardTest::SetUp();
+        WritingCommandTest::SetUp();
         board.areas = BoardAreas();
         Afresh();
     }
-
-    fs::path Dat() const { return board.dataDir / "FAREAS.DAT"; }
-    fs::path Idx() const { return board.dataDir / "FAREAS.IDX"; }
-    fs::path Bak() const { return board.dataDir / "FAREAS.BAK"; }
 
     // The board as written, with the bytes after its last record, no
     // backup, and the work copy of an earlier session.

@@ -109,21 +109,15 @@ std::vector<std::string> SortLines(const std::vector<AreaRecord>& areas, const s
     return lines;
 }
 
-class SortTest : public BoardTest {
+class SortTest : public WritingCommandTest {
 protected:
-    ScopedEnv drives{"DAXOR_DRIVES", ""};
-    ScopedEnv backups{"DAXOR_BACKUPS", "9"};
     std::vector<uint8_t> workCopy = {'w', 'o', 'r', 'k'};
 
     void SetUp() override {
-        BoardTest::SetUp();
+        WritingCommandTest::SetUp();
         board.areas = KeyedAreas();
         WriteTheBoard();
     }
-
-    fs::path Dat() const { return board.dataDir / "FAREAS.DAT"; }
-    fs::path Idx() const { return board.dataDir / "FAREAS.IDX"; }
-    fs::path Bak() const { return board.dataDir / "FAREAS.BAK"; }
 
     // The board as SetUp wrote it, no backup beside it, and a work copy
     // of an earlier session that no command may touch.

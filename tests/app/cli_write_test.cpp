@@ -65,22 +65,17 @@ std::vector<std::string> NamesLike(const fs::path& dir, const std::string& name)
 
 const std::vector<std::string> kReverseSort = {"sort", "--by=description", "--reverse"};
 
-class FrameTest : public BoardTest {
+class FrameTest : public WritingCommandTest {
 protected:
-    ScopedEnv drives{"DAXOR_DRIVES", ""};
-    ScopedEnv backups{"DAXOR_BACKUPS", "9"};
     // The edits of an earlier session, which no writing command touches.
     std::vector<AreaRecord> earlierEdits = {MakeArea(50, "Earlier edit", "EDIT50")};
     std::vector<AreaRecord> reversed;  // the board's areas the other way round
 
     void SetUp() override {
-        BoardTest::SetUp();
+        WritingCommandTest::SetUp();
         reversed.assign(board.areas.rbegin(), board.areas.rend());
         Afresh();
     }
-
-    fs::path Dat() const { return board.dataDir / "FAREAS.DAT"; }
-    fs::path Idx() const { return board.dataDir / "FAREAS.IDX"; }
 
     // The board of eight areas, in order by description, with an older
     // backup beside it, and the earlier session's work copy.

@@ -24,7 +24,6 @@
 #include "support/board_test.h"
 #include "support/cli_run.h"
 #include "support/kill_harness.h"
-#include "terminal/cp437.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
@@ -34,27 +33,6 @@ namespace {
 // The search path the tests were started with: the fixture empties PATH,
 // and the pipeline of a script needs its tools.
 const std::string kStartPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-
-std::string Utf8(std::string_view cp437) {
-    std::string s;
-    for (const char c : cp437) s += Cp437ToUtf8(static_cast<uint8_t>(c));
-    return s;
-}
-
-std::vector<uint8_t> BytesOf(const std::vector<AreaRecord>& areas) {
-    const auto* p = reinterpret_cast<const uint8_t*>(areas.data());
-    return {p, p + areas.size() * sizeof(AreaRecord)};
-}
-
-std::vector<uint8_t> Joined(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-void PutBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
-    std::ofstream(p, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 void PutText(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary | std::ios::trunc) << text; }
 

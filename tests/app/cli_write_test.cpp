@@ -35,16 +35,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<uint8_t> BytesOf(const std::vector<AreaRecord>& areas) {
-    const auto* p = reinterpret_cast<const uint8_t*>(areas.data());
-    return {p, p + areas.size() * sizeof(AreaRecord)};
-}
-
-void PutBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
-    std::ofstream(p, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 ino_t InodeOf(const fs::path& p) {
     struct stat st {};
     return stat(p.c_str(), &st) == 0 ? st.st_ino : 0;

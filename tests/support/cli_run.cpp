@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "app/cli.h"
 #include "support/guards.h"
 #include "support/kill_harness.h"
 #include "support/program_runner.h"
+#include "terminal/cp437.h"
 
 namespace fs = std::filesystem;
 
@@ -102,4 +104,25 @@ std::vector<std::string> SplitAt(const std::string& line, char sep) {
         }
     }
     return parts;
+}
+
+std::vector<uint8_t> BytesOf(const std::vector<AreaRecord>& areas) {
+    const auto* p = reinterpret_cast<const uint8_t*>(areas.data());
+    return {p, p + areas.size() * sizeof(AreaRecord)};
+}
+
+std::vector<uint8_t> Joined(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+void PutBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Utf8(std::string_view cp437) {
+    std::string s;
+    for (const char c : cp437) s += Cp437ToUtf8(static_cast<uint8_t>(c));
+    return s;
 }

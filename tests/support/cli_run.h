@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "data/area_record.h"
+
 struct CliRun {
     int code = -1;
     std::string out;
@@ -44,3 +46,12 @@ std::string ChangedNames(const SeenTree& before, const SeenTree& after);
 
 std::vector<std::string> TextLines(const std::string& text);
 std::vector<std::string> SplitAt(const std::string& line, char sep);
+
+// The bytes of records as a board file holds them, one run of bytes after
+// another, and a file made of bytes.
+std::vector<uint8_t> BytesOf(const std::vector<AreaRecord>& areas);
+std::vector<uint8_t> Joined(std::vector<uint8_t> a, const std::vector<uint8_t>& b);
+void PutBytes(const std::filesystem::path& p, const std::vector<uint8_t>& bytes);
+
+// Board text (code page 437) as the commands print it.
+std::string Utf8(std::string_view cp437);

@@ -153,10 +153,7 @@ protected:
     // The board as written, with the bytes after its last record, no
     // backup, and the work copy of an earlier session.
     void Afresh() {
-        fs::remove_all(board.dataDir);
-        fs::remove_all(work);
-        fs::create_directories(work);
-        WriteTheBoard();
+        WriteTheBoardAfresh();
         PutBytes(Dat(), Joined(BytesOf(board.areas), tail));
         PutBytes(work / "FAREAS.DAX", workCopy);
     }

@@ -70,10 +70,7 @@ protected:
     // The board of eight areas, in order by description, with an older
     // backup beside it, and the earlier session's work copy.
     void Afresh() {
-        fs::remove_all(board.dataDir);
-        fs::remove_all(work);
-        fs::create_directories(work);
-        WriteTheBoard();
+        WriteTheBoardAfresh();
         PutBytes(board.dataDir / "FAREAS.BAK", BytesOf({MakeArea(60, "Older board", "OLD60")}));
         PutBytes(work / "FAREAS.DAX", BytesOf(earlierEdits));
     }

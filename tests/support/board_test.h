@@ -50,6 +50,15 @@ protected:
     std::filesystem::path Dat() const { return board.dataDir / "FAREAS.DAT"; }
     std::filesystem::path Idx() const { return board.dataDir / "FAREAS.IDX"; }
     std::filesystem::path Bak() const { return board.dataDir / "FAREAS.BAK"; }
+
+    // The board written anew in a data directory of nothing else, beside
+    // an empty work directory.
+    void WriteTheBoardAfresh() {
+        std::filesystem::remove_all(board.dataDir);
+        std::filesystem::remove_all(work);
+        std::filesystem::create_directories(work);
+        WriteTheBoard();
+    }
 };
 
 // The board written and its configuration read, the working directory the

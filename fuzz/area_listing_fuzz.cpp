@@ -115,12 +115,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<AreaRecord>& all = PresentAreas();
     const size_t areas = std::min<size_t>(TakeByte(in) & 7, all.size());
     const std::vector<AreaRecord> present(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(areas));
+    std::vector<AreaRecord> board = present;  // ApplyListing takes it
     const std::string text = TakeRest(in);
     const int32_t lines = 1 + static_cast<int32_t>(std::count(text.begin(), text.end(), '\n'));
     ListingReader reader;
     ListingProblem problem;
     AppliedListing applied;
-    const bool taken = OpenListing(text, reader, problem) && ApplyListing(present, reader, "C:\\NEW\\", applied, problem);
+    const bool taken = OpenListing(text, reader, problem) && ApplyListing(board, reader, "C:\\NEW\\", applied, problem);
     if (!taken) {
         FUZZ_CHECK(!problem.reason.empty(), "a list refused without a reason");
         FUZZ_CHECK(problem.line >= 1 && problem.line <= lines, "a problem on a line the text has not");

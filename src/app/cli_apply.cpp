@@ -145,24 +145,23 @@ std::string FieldLine(const AreaChange& c, const AreaRecord& before, const AreaR
 
 struct ChangeLines {
     const AppliedListing& applied;
-    const std::vector<AreaRecord>& present;
     std::vector<std::string>& lines;
 };
 
-const AreaRecord& NewArea(const ChangeLines& l, int32_t record) { return l.applied.areas[static_cast<size_t>(record)]; }
-const AreaRecord& OldArea(const ChangeLines& l, int32_t was) { return l.present[static_cast<size_t>(was)]; }
+const AreaRecord& NewArea(const ChangeLines& l, const AreaChange& c) { return l.applied.areas[static_cast<size_t>(c.record)]; }
+const AreaRecord& OldArea(const ChangeLines& l, const AreaChange& c) { return l.applied.told[static_cast<size_t>(c.told)]; }
 
 std::string WasText(int32_t was) { return "\t(was " + std::to_string(was) + ")"; }
 
 // The line of an area added, removed or moved.
 std::string WholeAreaLine(const ChangeLines& l, const AreaChange& c) {
     switch (c.kind) {
-        case ChangeKind::Added: return AreaLine("added", c.record, NewArea(l, c.record));
-        case ChangeKind::Removed: return AreaLine("removed", c.was, OldArea(l, c.was));
+        case ChangeKind::Added: return AreaLine("added", c.record, NewArea(l, c));
+        case ChangeKind::Removed: return AreaLine("removed", c.was, OldArea(l, c));
         case ChangeKind::Moved:
         case ChangeKind::Changed: break;
     }
-    return AreaLine("moved", c.record, NewArea(l, c.record)) + WasText(c.was);
+    return AreaLine("moved", c.record, NewArea(l, c)) + WasText(c.was);
 }
 
 // A dry run's lines: each change on a line of its own, a changed area
@@ -170,7 +169,7 @@ std::string WholeAreaLine(const ChangeLines& l, const AreaChange& c) {
 void DryRunLines(const ChangeLines& l) {
     for (const AreaChange& c : l.applied.changes) {
         if (c.kind == ChangeKind::Changed) {
-            l.lines.push_back(FieldLine(c, OldArea(l, c.was), NewArea(l, c.record)));
+            l.lines.push_back(FieldLine(c, OldArea(l, c), NewArea(l, c)));
         } else {
             l.lines.push_back(WholeAreaLine(l, c));
         }
@@ -198,7 +197,7 @@ void AreaLines(const ChangeLines& l) {
             l.lines.push_back(WholeAreaLine(l, c));
             continue;
         }
-        std::string line = AreaLine("changed", c.record, NewArea(l, c.record)) + "\t" + fields;
+        std::string line = AreaLine("changed", c.record, NewArea(l, c)) + "\t" + fields;
         if (c.kind == ChangeKind::Moved) line += WasText(c.was);
         l.lines.push_back(line);
     }
@@ -217,8 +216,9 @@ std::string Summary(const AppliedListing& a, size_t present, bool dryRun) {
            (dryRun ? "; nothing written (--dry-run)" : "");
 }
 
-int ApplyEdit(const ApplyRequest& request, ListingReader& reader, const std::vector<AreaRecord>& present, BoardEdit& edit,
+int ApplyEdit(const ApplyRequest& request, ListingReader& reader, std::vector<AreaRecord>& present, BoardEdit& edit,
               std::ostream& err) {
+    const size_t before = present.size();
     AppliedListing applied;
     ListingProblem problem;
     if (!ApplyListing(present, reader, DefaultAreaPath(), applied, problem)) {
@@ -227,14 +227,14 @@ int ApplyEdit(const ApplyRequest& request, ListingReader& reader, const std::vec
     // Lines nobody will see are not made: a list that changes every area
     // of a full board would make 32000 of them.
     if (!request.options.quiet) {
-        const ChangeLines lines{applied, present, edit.lines};
+        const ChangeLines lines{applied, edit.lines};
         if (request.options.dryRun) {
             DryRunLines(lines);
         } else {
             AreaLines(lines);
         }
     }
-    edit.summary = Summary(applied, present.size(), request.options.dryRun);
+    edit.summary = Summary(applied, before, request.options.dryRun);
     edit.unchanged = applied.changes.empty();
     edit.areas = std::move(applied.areas);
     return 0;
@@ -272,7 +272,7 @@ int ApplyCommand(const std::vector<std::string>& args, std::istream& in, std::os
     if (!OpenListing(text.View(), reader, problem)) return Refuse(err, kInputRefused, ProblemLine(request.file, reader.format, problem));
     return WriteBoardEdit(
         request.options,
-        [&](const std::vector<AreaRecord>& present, BoardEdit& edit, std::ostream& e) {
+        [&](std::vector<AreaRecord>& present, BoardEdit& edit, std::ostream& e) {
             return ApplyEdit(request, reader, present, edit, e);
         },
         out, err);

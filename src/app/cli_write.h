@@ -67,8 +67,10 @@ struct WriteOptions {
 };
 
 // Builds the edit from the board's present areas; 0, or an exit code after
-// it has told err why (kInputRefused for input it cannot take).
-using EditBuilder = std::function<int(const std::vector<AreaRecord>& present, BoardEdit& edit, std::ostream& err)>;
+// it has told err why (kInputRefused for input it cannot take). The frame
+// reads the present areas no more: the builder may change them, or take
+// them as the edit's areas, rather than copy a whole board.
+using EditBuilder = std::function<int(std::vector<AreaRecord>& present, BoardEdit& edit, std::ostream& err)>;
 
 // The whole of a writing command: the configuration, the locks, the present
 // areas of FAREAS.DAT (the bytes after its last whole record are kept

@@ -264,14 +264,15 @@ bool ApplyFields(EntryApply& o, AreaRecord& rec) {
 
 // The one pass over the list, and what it keeps for the steps after it.
 struct ListingPass {
-    const std::vector<AreaRecord>& present;
+    std::vector<AreaRecord>& present;
     ListingFormat format;
     std::string_view defaultAreaPath;
     AppliedListing& applied;
     ListingProblem& problem;
     // For each present record, the entry that names it (-1: none yet), and its line.
     std::vector<std::pair<int32_t, int32_t>> namedBy;
-    std::vector<ListingEntry> fresh;  // the entries without a record, in order
+    std::vector<ListingEntry> fresh;        // the entries without a record, in order
+    std::vector<AreaChange> fieldChanges;  // in the order of the entries
     std::string converted, stripped;
 };
 
@@ -322,43 +323,113 @@ AreaRecord Zeros() {
     return rec;
 }
 
+bool SameField(const AreaRecord& a, const AreaRecord& b, AreaField field) {
+    if (field == AreaField::Flags) return a.areaFlags == b.areaFlags;
+    if (field == AreaField::ScanType) return a.scanType == b.scanType;
+    const ListedText text = *TextOfField(field);
+    return BytesOf(a, text)[0] == BytesOf(b, text)[0] && StoredText(a, text) == StoredText(b, text);
+}
+
+// Each field of the area the new board's record takes from present record
+// was that differs from before, with before kept for telling it.
+void NoteFieldChanges(ListingPass& pass, int32_t record, int32_t was, const AreaRecord& before, const AreaRecord& now) {
+    // Most areas of an edited list are as they were, to the byte.
+    if (std::memcmp(&now, &before, sizeof now) == 0) return;
+    AppliedListing& applied = pass.applied;
+    const auto told = static_cast<int32_t>(applied.told.size());
+    bool changed = false;
+    for (size_t f = 0; f < static_cast<size_t>(AreaField::Count); ++f) {
+        const auto field = static_cast<AreaField>(f);
+        if (SameField(before, now, field)) continue;
+        pass.fieldChanges.push_back({ChangeKind::Changed, record, was, field, told});
+        ++applied.changedFields;
+        changed = true;
+    }
+    if (!changed) return;
+    applied.told.push_back(before);
+    ++applied.changedAreas;
+}
+
 // Every entry in order, each refused at once where it cannot be taken, so
-// that the first problem is the one told. A new area is made over zeros
-// for now: what it lends from the area after it is not there yet, and
-// lends it nothing that decides whether its values can be stored.
+// that the first problem is the one told. A kept area is edited where it
+// is among the present ones, each of which one entry names at most. A new
+// area is made over zeros for now: what it lends from the area after it
+// is not there yet, and lends it nothing that decides whether its values
+// can be stored.
 bool ReadAllEntries(ListingPass& pass, ListingReader& reader) {
+    std::vector<int32_t>& origin = pass.applied.origin;
     ListingEntry entry;
     while (true) {
         const EntryRead read = NextEntry(reader, entry, pass.problem);
         if (read == EntryRead::End) return true;
         if (read == EntryRead::Refused) return false;
-        const auto index = static_cast<int32_t>(pass.applied.areas.size());
+        const auto index = static_cast<int32_t>(origin.size());
         if (index >= kMaxAreas) {
             return EntryRefused(pass, index, entry, "more areas than the " + std::to_string(kMaxAreas) + " a board holds");
         }
-        if (entry.record) {
-            if (!CheckRecord(pass, index, entry)) return false;
-            pass.applied.areas.push_back(pass.present[static_cast<size_t>(*entry.record)]);
-        } else {
-            pass.applied.areas.push_back(NewAreaOver(Zeros(), pass.defaultAreaPath));
+        if (!entry.record) {
+            AreaRecord rec = NewAreaOver(Zeros(), pass.defaultAreaPath);
+            if (!Fill(pass, index, entry, rec)) return false;
             pass.fresh.push_back(entry);
+            origin.push_back(-1);
+            continue;
         }
-        if (!Fill(pass, index, entry, pass.applied.areas.back())) return false;
-        pass.applied.origin.push_back(entry.record ? *entry.record : -1);
+        if (!CheckRecord(pass, index, entry)) return false;
+        AreaRecord& stored = pass.present[static_cast<size_t>(*entry.record)];
+        AreaRecord rec = stored;
+        if (!Fill(pass, index, entry, rec)) return false;
+        NoteFieldChanges(pass, index, *entry.record, stored, rec);
+        stored = rec;
+        origin.push_back(*entry.record);
     }
 }
 
-// The new areas made again over the bytes of the area after each, from
-// the last towards the first, so that the one a new area lands in front
-// of is made already.
-bool LendNewAreas(ListingPass& pass) {
+// The present areas that no entry names, kept for telling them.
+void NoteRemoved(ListingPass& pass, std::vector<AreaChange>& removed) {
+    AppliedListing& applied = pass.applied;
+    for (size_t r = 0; r < pass.present.size(); ++r) {
+        if (pass.namedBy[r].first >= 0) continue;
+        removed.push_back({ChangeKind::Removed, -1, static_cast<int32_t>(r), AreaField::Count, static_cast<int32_t>(applied.told.size())});
+        applied.told.push_back(pass.present[r]);
+        ++applied.removed;
+    }
+}
+
+// The kept areas in their present order, some perhaps left out, and none
+// added: the new board is the present one with the gaps closed, each area
+// copied onto a place at or before its own, which it has left already.
+bool KeptInPresentOrder(const std::vector<int32_t>& origin) {
+    for (size_t i = 0; i < origin.size(); ++i) {
+        if (origin[i] < 0 || (i > 0 && origin[i] < origin[i - 1])) return false;
+    }
+    return true;
+}
+
+// The new board: the present areas themselves where the list keeps their
+// order (a whole board is not copied for a few values changed), else put
+// together from them from the last towards the first, so that the area a
+// new one lands in front of, whose bytes it takes, is there already.
+bool MakeNewBoard(ListingPass& pass) {
+    const std::vector<int32_t>& origin = pass.applied.origin;
+    std::vector<AreaRecord>& present = pass.present;
     std::vector<AreaRecord>& areas = pass.applied.areas;
+    if (KeptInPresentOrder(origin)) {
+        for (size_t i = 0; i < origin.size(); ++i) {
+            if (origin[i] != static_cast<int32_t>(i)) present[i] = present[static_cast<size_t>(origin[i])];
+        }
+        present.resize(origin.size());
+        areas = std::move(present);
+        return true;
+    }
+    areas.resize(origin.size());
     size_t next = pass.fresh.size();
     for (size_t i = areas.size(); i-- > 0;) {
-        if (pass.applied.origin[i] >= 0) continue;
-        const ListingEntry& entry = pass.fresh[--next];
+        if (origin[i] >= 0) {
+            areas[i] = present[static_cast<size_t>(origin[i])];
+            continue;
+        }
         areas[i] = NewAreaOver(i + 1 < areas.size() ? areas[i + 1] : Zeros(), pass.defaultAreaPath);
-        if (!Fill(pass, static_cast<int32_t>(i), entry, areas[i])) return false;
+        if (!Fill(pass, static_cast<int32_t>(i), pass.fresh[--next], areas[i])) return false;
     }
     return true;
 }
@@ -384,55 +455,32 @@ std::vector<bool> KeptInOrder(const std::vector<int32_t>& was) {
     return kept;
 }
 
-bool SameField(const AreaRecord& a, const AreaRecord& b, AreaField field) {
-    if (field == AreaField::Flags) return a.areaFlags == b.areaFlags;
-    if (field == AreaField::ScanType) return a.scanType == b.scanType;
-    const ListedText text = *TextOfField(field);
-    return BytesOf(a, text)[0] == BytesOf(b, text)[0] && StoredText(a, text) == StoredText(b, text);
-}
-
-void NoteFieldChanges(AppliedListing& applied, int32_t record, int32_t was, const AreaRecord& before) {
-    const AreaRecord& now = applied.areas[static_cast<size_t>(record)];
-    // Most areas of an edited list are as they were, to the byte.
-    if (std::memcmp(&now, &before, sizeof now) == 0) return;
-    bool changed = false;
-    for (size_t f = 0; f < static_cast<size_t>(AreaField::Count); ++f) {
-        const auto field = static_cast<AreaField>(f);
-        if (SameField(before, now, field)) continue;
-        applied.changes.push_back({ChangeKind::Changed, record, was, field});
-        ++applied.changedFields;
-        changed = true;
-    }
-    if (changed) ++applied.changedAreas;
-}
-
-void NoteChanges(ListingPass& pass) {
+// The changes in the new board's order: each area added, or moved and
+// then its fields; the removed ones after them.
+void NoteChanges(ListingPass& pass, std::vector<AreaChange>& removed) {
     AppliedListing& applied = pass.applied;
+    const std::vector<int32_t>& origin = applied.origin;
     std::vector<int32_t> was;
-    for (const int32_t o : pass.applied.origin) {
+    for (const int32_t o : origin) {
         if (o >= 0) was.push_back(o);
     }
     const std::vector<bool> inOrder = KeptInOrder(was);
     size_t kept = 0;
-    for (size_t i = 0; i < pass.applied.origin.size(); ++i) {
+    auto fields = pass.fieldChanges.begin();
+    for (size_t i = 0; i < origin.size(); ++i) {
         const auto record = static_cast<int32_t>(i);
-        const int32_t from = pass.applied.origin[i];
-        if (from < 0) {
+        if (origin[i] < 0) {
             applied.changes.push_back({ChangeKind::Added, record, -1});
             ++applied.added;
             continue;
         }
         if (!inOrder[kept++]) {
-            applied.changes.push_back({ChangeKind::Moved, record, from});
+            applied.changes.push_back({ChangeKind::Moved, record, origin[i]});
             ++applied.moved;
         }
-        NoteFieldChanges(applied, record, from, pass.present[static_cast<size_t>(from)]);
+        for (; fields != pass.fieldChanges.end() && fields->record == record; ++fields) applied.changes.push_back(*fields);
     }
-    for (size_t r = 0; r < pass.present.size(); ++r) {
-        if (pass.namedBy[r].first >= 0) continue;
-        applied.changes.push_back({ChangeKind::Removed, -1, static_cast<int32_t>(r)});
-        ++applied.removed;
-    }
+    applied.changes.insert(applied.changes.end(), removed.begin(), removed.end());
 }
 
 }  // namespace
@@ -468,15 +516,17 @@ std::string AreaFieldText(const AreaRecord& area, AreaField field) {
     return text ? std::string(StoredText(area, *text)) : std::string();
 }
 
-bool ApplyListing(const std::vector<AreaRecord>& present, ListingReader& reader, std::string_view defaultAreaPath,
-                  AppliedListing& applied, ListingProblem& problem) {
+bool ApplyListing(std::vector<AreaRecord>& present, ListingReader& reader, std::string_view defaultAreaPath, AppliedListing& applied,
+                  ListingProblem& problem) {
     applied = AppliedListing{};
-    ListingPass pass{present, reader.format, defaultAreaPath, applied, problem, {}, {}, {}, {}};
+    ListingPass pass{present, reader.format, defaultAreaPath, applied, problem, {}, {}, {}, {}, {}};
     pass.namedBy.assign(present.size(), {-1, 0});
     // A list names each area once, mostly: room for as many.
-    applied.areas.reserve(present.size());
-    pass.applied.origin.reserve(present.size());
-    if (!ReadAllEntries(pass, reader) || !LendNewAreas(pass)) return false;
-    NoteChanges(pass);
+    applied.origin.reserve(present.size());
+    if (!ReadAllEntries(pass, reader)) return false;
+    std::vector<AreaChange> removed;
+    NoteRemoved(pass, removed);
+    if (!MakeNewBoard(pass)) return false;
+    NoteChanges(pass, removed);
     return true;
 }

@@ -51,6 +51,7 @@ struct AreaChange {
     int32_t record;  // in the new board; -1 for one removed
     int32_t was;     // in the present board; -1 for one added
     AreaField field = AreaField::Count;  // for Changed
+    int32_t told = -1;  // for Changed and Removed: the area as it was, in AppliedListing::told
     bool operator==(const AreaChange&) const = default;
 };
 
@@ -61,6 +62,9 @@ struct AppliedListing {
     // (moved before its fields changed, in the record's order), then the
     // removed ones in theirs. Empty: the new board is the present one.
     std::vector<AreaChange> changes;
+    // The areas changed and removed as they were, for telling them: the
+    // present ones are the new board's now.
+    std::vector<AreaRecord> told;
     int32_t added = 0;
     int32_t removed = 0;
     int32_t moved = 0;
@@ -68,7 +72,11 @@ struct AppliedListing {
     int32_t changedFields = 0;
 };
 
-// The new board that the rest of reader's list describes over present.
+// The new board that the rest of reader's list describes over present,
+// which it takes: the areas are edited where they are and, where the
+// list keeps their order, become the new board themselves, so that a few
+// values changed on a whole board do not copy it; present holds nothing
+// that counts afterwards, whatever the outcome.
 // A new area takes MakeNewArea's values over the bytes of the area it
 // lands in front of in the new board, as Ins gives it those of the area
 // under the cursor; last of all, over zeros. Moved are the fewest areas
@@ -81,5 +89,5 @@ struct AppliedListing {
 // rawDescription and description) that both change it and disagree. A
 // changed rawDescription is stored; else a changed description (the text
 // without colour codes) is stored as it stands, its colour codes gone.
-bool ApplyListing(const std::vector<AreaRecord>& present, ListingReader& reader, std::string_view defaultAreaPath,
+bool ApplyListing(std::vector<AreaRecord>& present, ListingReader& reader, std::string_view defaultAreaPath,
                   AppliedListing& applied, ListingProblem& problem);

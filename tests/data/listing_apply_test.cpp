@@ -25,7 +25,8 @@ struct Outcome {
     ListingProblem problem;
 };
 
-Outcome Apply(const std::vector<AreaRecord>& present, const std::string& text) {
+// Over a copy of present, which ApplyListing takes.
+Outcome Apply(std::vector<AreaRecord> present, const std::string& text) {
     Outcome o;
     ListingReader reader;
     if (!OpenListing(text, reader, o.problem)) return o;
@@ -97,14 +98,18 @@ TEST(ListingApply, AChangedValueReplacesItsLengthAndCharactersOnly) {
     EXPECT_TRUE(SameBytes(o.applied.areas[2], two));
     using K = ChangeKind;
     using F = AreaField;
-    EXPECT_EQ(ChangesOf(o), (std::vector<AreaChange>{{K::Changed, 1, 1, F::FileName},
-                                                     {K::Changed, 1, 1, F::FilesPath},
-                                                     {K::Changed, 1, 1, F::Flags},
-                                                     {K::Changed, 1, 1, F::UploadAcs},
-                                                     {K::Changed, 1, 1, F::ScanType},
-                                                     {K::Changed, 1, 1, F::CdLabel},
-                                                     {K::Changed, 2, 2, F::Description},
-                                                     {K::Changed, 2, 2, F::ArchiveType}}));
+    EXPECT_EQ(ChangesOf(o), (std::vector<AreaChange>{{K::Changed, 1, 1, F::FileName, 0},
+                                                     {K::Changed, 1, 1, F::FilesPath, 0},
+                                                     {K::Changed, 1, 1, F::Flags, 0},
+                                                     {K::Changed, 1, 1, F::UploadAcs, 0},
+                                                     {K::Changed, 1, 1, F::ScanType, 0},
+                                                     {K::Changed, 1, 1, F::CdLabel, 0},
+                                                     {K::Changed, 2, 2, F::Description, 1},
+                                                     {K::Changed, 2, 2, F::ArchiveType, 1}}));
+    // The areas as they were, for telling the changes.
+    ASSERT_EQ(o.applied.told.size(), 2u);
+    EXPECT_TRUE(SameBytes(o.applied.told[0], present[1]));
+    EXPECT_TRUE(SameBytes(o.applied.told[1], present[2]));
     EXPECT_EQ(o.applied.changedAreas, 2);
     EXPECT_EQ(o.applied.changedFields, 8);
     EXPECT_EQ(AreaFieldText(o.applied.areas[1], F::Flags), "CdRom,Host128");
@@ -177,14 +182,19 @@ TEST(ListingApply, NewAreasAreMadeAsInsMakesThemOverTheAreaAfterThem) {
     // Lent the bytes of the one after it, "LAST" behind its empty name too.
     EXPECT_TRUE(SameBytes(o.applied.areas[3], NewAreaOver(last)));
     using K = ChangeKind;
-    EXPECT_EQ(ChangesOf(o), (std::vector<AreaChange>{{K::Added, 1, -1}, {K::Added, 3, -1}, {K::Added, 4, -1}, {K::Removed, -1, 1}}));
+    EXPECT_EQ(ChangesOf(o), (std::vector<AreaChange>{{K::Added, 1, -1}, {K::Added, 3, -1}, {K::Added, 4, -1},
+                                                     {K::Removed, -1, 1, AreaField::Count, 0}}));
+    ASSERT_EQ(o.applied.told.size(), 1u);
+    EXPECT_TRUE(SameBytes(o.applied.told[0], present[1]));
     EXPECT_EQ(o.applied.added, 3);
     EXPECT_EQ(o.applied.removed, 1);
     EXPECT_EQ(o.applied.moved, 0);
 }
 
 // Moved are the fewest areas that, taken out and put back, give the kept
-// areas their new order; the new and removed ones move none.
+// areas their new order; the new and removed ones move none. Each kept
+// area is its present record, whether the board is put together anew or
+// is the present one with the removed areas' gaps closed.
 TEST(ListingApply, MovesTheFewestAreas) {
     struct Case {
         std::vector<int> order;  // -1: a new area
@@ -197,6 +207,9 @@ TEST(ListingApply, MovesTheFewestAreas) {
         {{0, 3, 1, 2, 4}, {3}},
         {{4, 3, 2, 1, 0}, {4, 3, 2, 1}},
         {{-1, 0, 2, -1, 4}, {}},
+        {{0, 2, 4}, {}},
+        {{1, 3}, {}},
+        {{}, {}},
         {{2, 3, 4, 0, 1}, {0, 1}},
     };
     const std::vector<AreaRecord> present = Areas(5);

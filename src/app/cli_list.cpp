@@ -10,7 +10,6 @@
 #include "data/area_record.h"
 #include "data/board_config.h"
 #include "data/board_reading.h"
-#include "data/listed_text.h"
 #include "data/short_string.h"
 #include "platform/files.h"
 #include "platform/shown_text.h"
@@ -20,12 +19,34 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The flag names and scan types are apply's too (listed_text.h), so that
-// what list writes, apply reads back as it was.
-std::vector<std::string> FlagNameList(uint8_t flags) {
+// The flag bits by the names the record gives them; the host's own bits
+// (4, 32, 64, 128) have no name here and are shown by value.
+std::vector<std::string> FlagNames(uint8_t flags) {
+    struct Named {
+        uint8_t bit;
+        const char* name;
+    };
+    static constexpr Named kNamed[] = {{NoRatio, "NoRatio"}, {Visible, "Visible"}, {CdRom, "CdRom"}, {GifSpec, "GifSpec"}};
     std::vector<std::string> names;
-    for (const std::string_view name : FlagNames(flags)) names.emplace_back(name);
+    for (int bit = 1; bit <= 128; bit <<= 1) {
+        if ((flags & bit) == 0) continue;
+        std::string name = "Host" + std::to_string(bit);
+        for (const Named& n : kNamed) {
+            if (n.bit == bit) name = n.name;
+        }
+        names.push_back(name);
+    }
     return names;
+}
+
+// As the editors show it; "" for a value they show no text for.
+std::string ScanTypeName(uint8_t scanType) {
+    switch (scanType) {
+        case 0: return "Default ON";
+        case 1: return "Default OFF";
+        case 2: return "Mandatory";
+        default: return "";
+    }
 }
 
 template <size_t N>
@@ -43,10 +64,10 @@ Json AreaJson(int32_t n, const AreaRecord& a) {
     j["filesPath"] = Utf8(a.filesPath);
     j["fileListPath"] = Utf8(a.fbPath);
     j["archiveType"] = Utf8(a.archiveType);
-    j["flags"] = FlagNameList(a.areaFlags);
+    j["flags"] = FlagNames(a.areaFlags);
     j["flagByte"] = a.areaFlags;
     j["scanType"] = a.scanType;
-    const std::string_view scan = ScanTypeText(a.scanType);
+    const std::string scan = ScanTypeName(a.scanType);
     j["scanTypeName"] = scan.empty() ? Json(nullptr) : Json(scan);
     j["cdRom"] = (a.areaFlags & CdRom) != 0;
     j["cdLabel"] = Utf8(a.cdLabel);
@@ -65,8 +86,9 @@ constexpr const char* kTsvHeader =
 // Code page 437 gives every byte below 0x20 a picture, so no text of a
 // record can hold a tab or a line break of its own.
 void WriteTsvLine(std::ostream& out, int32_t n, const AreaRecord& a) {
-    const std::string flags = FlagNamesText(a.areaFlags);
-    std::string scan(ScanTypeText(a.scanType));
+    std::string flags;
+    for (const std::string& name : FlagNames(a.areaFlags)) flags += (flags.empty() ? "" : ",") + name;
+    std::string scan = ScanTypeName(a.scanType);
     if (scan.empty()) scan = std::to_string(a.scanType);
     out << n << '\t' << BoardTextUtf8(StripColors(Text(a.description))) << '\t' << Utf8(a.description) << '\t'
         << Utf8(a.fileName) << '\t' << Utf8(a.listHeader) << '\t' << Utf8(a.filesPath) << '\t' << Utf8(a.fbPath)

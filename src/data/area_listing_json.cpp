@@ -349,7 +349,7 @@ bool ReadFlagNames(JsonCursor& c, ListingEntry& entry) {
             if (Peek(c) != '"') return WrongType(c, "flags", "a flag name");
             std::string_view name;
             if (!ReadString(c, name)) return false;
-            const std::optional<uint8_t> bit = FlagBitNamed(name);
+            const std::optional<uint8_t> bit = ListedFlagBit(name);
             if (!bit) return Fail(c, "flags: unknown flag " + QuotedListText(name));
             flags |= *bit;
             if (Peek(c) != ',') break;
@@ -369,7 +369,7 @@ bool ReadScanTypeName(JsonCursor& c, ListingEntry& entry) {
     if (Peek(c) != '"') return WrongType(c, "scanTypeName", "a string or null");
     std::string_view name;
     if (!ReadString(c, name)) return false;
-    const std::optional<uint8_t> value = ScanTypeNamed(name);
+    const std::optional<uint8_t> value = ListedScanType(name);
     if (!value) {
         return Fail(c, "scanTypeName: unknown scan type " + QuotedListText(name) + " (Default ON, Default OFF or Mandatory)");
     }

@@ -114,36 +114,29 @@ std::string CharacterName(char32_t c) {
     return text;
 }
 
-std::vector<std::string_view> FlagNames(uint8_t flags) {
-    std::vector<std::string_view> names;
+std::string ListedFlagsText(uint8_t flags) {
+    std::string text;
     for (int bit = 1; bit <= 0x80; bit <<= 1) {
         if ((flags & bit) == 0) continue;
         for (const NamedBit& n : kNamedBits) {
-            if (n.bit == bit) names.push_back(n.name);
+            if (n.bit != bit) continue;
+            if (!text.empty()) text += ',';
+            text += n.name;
         }
-    }
-    return names;
-}
-
-std::string FlagNamesText(uint8_t flags) {
-    std::string text;
-    for (const std::string_view name : FlagNames(flags)) {
-        if (!text.empty()) text += ',';
-        text += name;
     }
     return text;
 }
 
-std::optional<uint8_t> FlagBitNamed(std::string_view name) {
+std::optional<uint8_t> ListedFlagBit(std::string_view name) {
     for (const NamedBit& n : kNamedBits) {
         if (n.name == name) return n.bit;
     }
     return std::nullopt;
 }
 
-std::string_view ScanTypeText(uint8_t scanType) { return scanType < std::size(kScanTypes) ? kScanTypes[scanType] : ""; }
+std::string_view ListedScanTypeText(uint8_t scanType) { return scanType < std::size(kScanTypes) ? kScanTypes[scanType] : ""; }
 
-std::optional<uint8_t> ScanTypeNamed(std::string_view name) {
+std::optional<uint8_t> ListedScanType(std::string_view name) {
     for (size_t i = 0; i < std::size(kScanTypes); ++i) {
         if (kScanTypes[i] == name) return static_cast<uint8_t>(i);
     }

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 enum class TextProblem : uint8_t {
     None,
@@ -32,14 +31,11 @@ std::string CharacterName(char32_t c);
 
 // The flag bits by the names list gives them, lowest bit first: NoRatio,
 // Visible, CdRom, GifSpec, and the host's own bits by value (Host4,
-// Host32, Host64, Host128). list and apply share them, so that what one
-// writes the other reads back.
-std::vector<std::string_view> FlagNames(uint8_t flags);
-// Joined with commas, as list's TSV has them.
-std::string FlagNamesText(uint8_t flags);
-std::optional<uint8_t> FlagBitNamed(std::string_view name);
+// Host32, Host64, Host128). Joined with commas, as list's TSV has them.
+std::string ListedFlagsText(uint8_t flags);
+std::optional<uint8_t> ListedFlagBit(std::string_view name);
 
 // The scan types as the editors show them: "Default ON", "Default OFF",
 // "Mandatory"; "" for a value they show no text for.
-std::string_view ScanTypeText(uint8_t scanType);
-std::optional<uint8_t> ScanTypeNamed(std::string_view name);
+std::string_view ListedScanTypeText(uint8_t scanType);
+std::optional<uint8_t> ListedScanType(std::string_view name);

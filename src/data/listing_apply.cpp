@@ -507,9 +507,9 @@ std::string_view AreaFieldName(AreaField field) {
 }
 
 std::string AreaFieldText(const AreaRecord& area, AreaField field) {
-    if (field == AreaField::Flags) return FlagNamesText(area.areaFlags);
+    if (field == AreaField::Flags) return ListedFlagsText(area.areaFlags);
     if (field == AreaField::ScanType) {
-        const std::string_view name = ScanTypeText(area.scanType);
+        const std::string_view name = ListedScanTypeText(area.scanType);
         return name.empty() ? std::to_string(area.scanType) : std::string(name);
     }
     const std::optional<ListedText> text = TextOfField(field);

@@ -76,18 +76,13 @@ struct AppliedListing {
 // which it takes: the areas are edited where they are and, where the
 // list keeps their order, become the new board themselves, so that a few
 // values changed on a whole board do not copy it; present holds nothing
-// that counts afterwards, whatever the outcome.
-// A new area takes MakeNewArea's values over the bytes of the area it
-// lands in front of in the new board, as Ins gives it those of the area
-// under the cursor; last of all, over zeros. Moved are the fewest areas
-// that, taken out and put back, give the kept areas their new order.
-// False, with the problem (the first in the list), for a list the reader
-// refuses, more entries than a board holds areas, a record named twice
-// or past the board, and a value that cannot be stored: too long for its
-// field, a character code page 437 lacks, or two ways of saying one
-// thing (flags, flagByte and cdRom; scanType and scanTypeName;
-// rawDescription and description) that both change it and disagree. A
-// changed rawDescription is stored; else a changed description (the text
-// without colour codes) is stored as it stands, its colour codes gone.
+// that counts afterwards, whatever the outcome. A new area takes
+// MakeNewArea's values over the bytes of the area it lands in front of in
+// the new board, as Ins gives it those of the area under the cursor; last
+// of all, over zeros. Moved are the fewest areas that, taken out and put
+// back, give the kept areas their new order. False, with the problem (the
+// first in the list), for a list the reader refuses, more entries than a
+// board holds areas, a record named twice or past the board, and a value
+// that cannot be stored (listing_values.h).
 bool ApplyListing(std::vector<AreaRecord>& present, ListingReader& reader, std::string_view defaultAreaPath,
                   AppliedListing& applied, ListingProblem& problem);

@@ -1,8 +1,8 @@
 // daxor with arguments: commands that look at the board from a script or
-// from cron. Each but restore only reads the board's files (it creates,
-// locks and changes none, the work copy included); restore writes the
-// board back as a session's write-back does, under the session's locks.
-// None needs a terminal.
+// from cron. Each but restore, sort and apply only reads the board's files
+// (it creates, locks and changes none, the work copy included); those
+// three write the board back as a session's write-back does, under the
+// session's locks (cli_write.h). None needs a terminal.
 #pragma once
 
 #include <cstdint>

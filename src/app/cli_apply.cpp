@@ -80,16 +80,20 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// The size of a regular file, 0 for anything else (a pipe tells none).
+size_t SizeOfFile(const std::string& file) {
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::is_regular_file(file, ec) ? std::filesystem::file_size(file, ec) : 0;
+    return ec ? 0 : static_cast<size_t>(size);
+}
+
 ReadOutcome ReadFileText(const std::string& file, ListText& text, int& error) {
     const std::unique_ptr<std::FILE, FileCloser> f(std::fopen(file.c_str(), "rb"));
     if (!f) {
         error = errno;
         return ReadOutcome::Failed;
     }
-    std::error_code ec;
-    const uintmax_t size = std::filesystem::is_regular_file(file, ec) ? std::filesystem::file_size(file, ec) : 0;
-    const ReadOutcome read = ReadToEnd(
-        [&](char* into, size_t room) { return std::fread(into, 1, room, f.get()); }, ec ? 0 : static_cast<size_t>(size), text);
+    const ReadOutcome read = ReadToEnd([&](char* into, size_t room) { return std::fread(into, 1, room, f.get()); }, SizeOfFile(file), text);
     if (std::ferror(f.get())) {
         error = errno;
         return ReadOutcome::Failed;
@@ -97,13 +101,15 @@ ReadOutcome ReadFileText(const std::string& file, ListText& text, int& error) {
     return read;
 }
 
+// Standard input redirected from a file tells the file's size, as a pipe
+// does not.
 ReadOutcome ReadStreamText(std::istream& in, ListText& text, int& error) {
     const ReadOutcome read = ReadToEnd(
         [&](char* into, size_t room) {
             in.read(into, static_cast<std::streamsize>(room));
             return static_cast<size_t>(in.gcount());
         },
-        0, text);
+        SizeOfFile("/dev/stdin"), text);
     if (in.bad()) {
         error = EIO;
         return ReadOutcome::Failed;

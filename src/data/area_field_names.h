@@ -18,6 +18,9 @@ inline constexpr std::string_view kListTsvHeader =
 // Host32, Host64 and Host128.
 std::vector<std::string> FlagNames(uint8_t flags);
 
+// FlagNames joined with commas, as list's TSV gives them ("" for none).
+std::string FlagNamesText(uint8_t flags);
+
 // The bit a name of FlagNames stands for.
 std::optional<uint8_t> FlagNamed(std::string_view name);
 

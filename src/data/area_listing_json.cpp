@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "data/area_listing_read.h"
+#include "data/area_field_names.h"
 #include "data/listed_text.h"
 
 namespace {
@@ -349,7 +350,7 @@ bool ReadFlagNames(JsonCursor& c, ListingEntry& entry) {
             if (Peek(c) != '"') return WrongType(c, "flags", "a flag name");
             std::string_view name;
             if (!ReadString(c, name)) return false;
-            const std::optional<uint8_t> bit = ListedFlagBit(name);
+            const std::optional<uint8_t> bit = FlagNamed(name);
             if (!bit) return Fail(c, "flags: unknown flag " + QuotedListText(name));
             flags |= *bit;
             if (Peek(c) != ',') break;
@@ -369,7 +370,7 @@ bool ReadScanTypeName(JsonCursor& c, ListingEntry& entry) {
     if (Peek(c) != '"') return WrongType(c, "scanTypeName", "a string or null");
     std::string_view name;
     if (!ReadString(c, name)) return false;
-    const std::optional<uint8_t> value = ListedScanType(name);
+    const std::optional<uint8_t> value = ScanTypeNamed(name);
     if (!value) {
         return Fail(c, "scanTypeName: unknown scan type " + QuotedListText(name) + " (Default ON, Default OFF or Mandatory)");
     }

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "data/area_listing_read.h"
+#include "data/area_field_names.h"
 #include "data/listed_text.h"
 
 namespace {
@@ -76,7 +77,7 @@ bool ReadFlagsCell(std::string_view cell, ListingEntry& entry, int32_t index, Li
     for (size_t at = 0; !cell.empty() && at <= cell.size();) {
         const size_t comma = std::min(cell.find(',', at), cell.size());
         const std::string_view name = cell.substr(at, comma - at);
-        const std::optional<uint8_t> bit = ListedFlagBit(name);
+        const std::optional<uint8_t> bit = FlagNamed(name);
         if (!bit) return CellRefused(problem, entry, index, "flags: unknown flag " + QuotedListText(name));
         flags |= *bit;
         at = comma + 1;
@@ -100,7 +101,7 @@ bool ReadCell(const ColumnName& column, std::string_view cell, ListingEntry& ent
         case Column::ScanType: {
             std::optional<int64_t> n = ListedWholeNumber(cell);
             if (!n) {
-                if (const std::optional<uint8_t> named = ListedScanType(cell)) n = *named;
+                if (const std::optional<uint8_t> named = ScanTypeNamed(cell)) n = *named;
             }
             if (!n || *n > kLargestByte) {
                 return CellRefused(problem, entry, index,

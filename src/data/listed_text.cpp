@@ -60,15 +60,6 @@ std::optional<uint8_t> PictureByte(char32_t c) {
     return it->second;
 }
 
-struct NamedBit {
-    uint8_t bit;
-    std::string_view name;
-};
-constexpr NamedBit kNamedBits[] = {{NoRatio, "NoRatio"}, {Visible, "Visible"}, {CdRom, "CdRom"}, {GifSpec, "GifSpec"},
-                                   {4, "Host4"},         {32, "Host32"},       {64, "Host64"}, {128, "Host128"}};
-
-constexpr std::string_view kScanTypes[] = {"Default ON", "Default OFF", "Mandatory"};
-
 }  // namespace
 
 TextProblem BoardTextFromUtf8(std::string_view utf8, std::string& out, char32_t& offending) {
@@ -112,33 +103,4 @@ std::string CharacterName(char32_t c) {
     char text[16];
     std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
     return text;
-}
-
-std::string ListedFlagsText(uint8_t flags) {
-    std::string text;
-    for (int bit = 1; bit <= 0x80; bit <<= 1) {
-        if ((flags & bit) == 0) continue;
-        for (const NamedBit& n : kNamedBits) {
-            if (n.bit != bit) continue;
-            if (!text.empty()) text += ',';
-            text += n.name;
-        }
-    }
-    return text;
-}
-
-std::optional<uint8_t> ListedFlagBit(std::string_view name) {
-    for (const NamedBit& n : kNamedBits) {
-        if (n.name == name) return n.bit;
-    }
-    return std::nullopt;
-}
-
-std::string_view ListedScanTypeText(uint8_t scanType) { return scanType < std::size(kScanTypes) ? kScanTypes[scanType] : ""; }
-
-std::optional<uint8_t> ListedScanType(std::string_view name) {
-    for (size_t i = 0; i < std::size(kScanTypes); ++i) {
-        if (kScanTypes[i] == name) return static_cast<uint8_t>(i);
-    }
-    return std::nullopt;
 }

@@ -28,14 +28,3 @@ bool ListedAsStored(std::string_view listed, std::string_view stored);
 
 // "U+0009" for a reason's text.
 std::string CharacterName(char32_t c);
-
-// The flag bits by the names list gives them, lowest bit first: NoRatio,
-// Visible, CdRom, GifSpec, and the host's own bits by value (Host4,
-// Host32, Host64, Host128). Joined with commas, as list's TSV has them.
-std::string ListedFlagsText(uint8_t flags);
-std::optional<uint8_t> ListedFlagBit(std::string_view name);
-
-// The scan types as the editors show them: "Default ON", "Default OFF",
-// "Mandatory"; "" for a value they show no text for.
-std::string_view ListedScanTypeText(uint8_t scanType);
-std::optional<uint8_t> ListedScanType(std::string_view name);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "data/area_field_names.h"
 #include "data/listed_text.h"
 #include "data/listing_values.h"
 #include "data/tag_set.h"
@@ -277,10 +278,10 @@ std::string_view AreaFieldName(AreaField field) {
 }
 
 std::string AreaFieldText(const AreaRecord& area, AreaField field) {
-    if (field == AreaField::Flags) return ListedFlagsText(area.areaFlags);
+    if (field == AreaField::Flags) return FlagNamesText(area.areaFlags);
     if (field == AreaField::ScanType) {
-        const std::string_view name = ListedScanTypeText(area.scanType);
-        return name.empty() ? std::to_string(area.scanType) : std::string(name);
+        const std::string name = ScanTypeName(area.scanType);
+        return name.empty() ? std::to_string(area.scanType) : name;
     }
     const std::optional<ListedText> text = TextOfField(field);
     return text ? std::string(StoredText(area, *text)) : std::string();

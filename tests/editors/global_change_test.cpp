@@ -216,3 +216,22 @@ TEST_F(GlobalChangeTest, F10InTheScanTypeSlotStartsThePass) {
 }
 
 }  // namespace
+
+namespace {
+
+// The template's toggle slots run on the area editor's engine: a "D" in
+// the scan type or a flag slot is a letter there too, not F10, so the pass
+// waits for the F10 (here never given) and every key gets its turn.
+TEST_F(GlobalChangeTest, LettersInTheToggleSlotsNeitherStartThePassNorCloseTheForm) {
+    Make("AB");
+    const uint16_t d = KeyCodeForChar('D');
+    std::vector<uint16_t> keys(9, key::Down);  // slot 10, the scan type
+    for (uint16_t k : {d, key::Tab, KeyCodeForChar('H'), key::Down, key::Down, d, key::Tab, d, key::Esc}) keys.push_back(k);
+    StartHeadlessBackend(Typed(keys));
+    GlobalChange();
+    EXPECT_EQ(EditExit, 27);
+    EXPECT_EQ(HeadlessFrames().size(), keys.size());
+    ExpectBytesCarried();
+}
+
+}  // namespace

@@ -194,10 +194,10 @@ TEST_F(GlobalChangeTest, TheCdLabelMarkKeepsItsStateDimmedWhileTheBitIsClear) {
 TEST_F(GlobalChangeTest, PathsAreNormalisedButNeverTestedAndEmptyStaysEmpty) {
     Make("AB");
     // Slot 3 (fbPath): type a path that does not exist, mark it, go on to
-    // slot 4 and leave it empty, mark it too, then F10.
-    RunEditor({key::Down, key::Down, 'Q', ':', '\\', 'N', 'O', 'N', 'E', key::Tab, key::Down, key::Tab, key::F10});
+    // slot 4 and leave it empty, mark it too, then F10. A "/" is typed as "\\".
+    RunEditor({key::Down, key::Down, 'Q', ':', '/', 'N', 'O', '\\', 'N', 'E', key::Tab, key::Down, key::Tab, key::F10});
     const AreaRecord r = At(0);
-    EXPECT_EQ(Text(r.fbPath), "Q:\\NONE\\");
+    EXPECT_EQ(Text(r.fbPath), "Q:\\NO\\NE\\");
     EXPECT_EQ(Text(r.filesPath), "");
 }
 

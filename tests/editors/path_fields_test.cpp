@@ -15,6 +15,7 @@
 #include "support/browser_frames.h"
 #include "support/decoded_keys.h"
 #include "support/guards.h"
+#include "support/scratch_dir.h"
 #include "support/key_script.h"
 #include "support/program_runner.h"
 #include "support/screen_support.h"
@@ -60,14 +61,7 @@ protected:
     }
     void TearDown() override { StopHeadlessBackend(); }
 
-    // Every directory below the scratch root, relative to it.
-    std::set<std::string> Directories() const {
-        std::set<std::string> dirs;
-        for (const auto& entry : fs::recursive_directory_iterator(root)) {
-            if (entry.is_directory()) dirs.insert(fs::relative(entry.path(), root).string());
-        }
-        return dirs;
-    }
+    std::set<std::string> Directories() const { return DirectoriesBelow(root); }
 };
 
 TEST(PathNormalisation, AddBackslashOnlyWhenMissing) {

@@ -62,14 +62,7 @@ protected:
         }
     }
 
-    // Every directory below the scratch root, relative to it.
-    std::set<std::string> Directories() const {
-        std::set<std::string> dirs;
-        for (const auto& entry : fs::recursive_directory_iterator(root)) {
-            if (entry.is_directory()) dirs.insert(fs::relative(entry.path(), root).string());
-        }
-        return dirs;
-    }
+    std::set<std::string> Directories() const { return DirectoriesBelow(root); }
 };
 
 // Letters alone count, ASCII letters alone; at least one entry must hold

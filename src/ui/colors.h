@@ -78,6 +78,10 @@ constexpr uint8_t ShutLabel = 0x17;  // the CD label while the CD-ROM bit is cle
 constexpr uint8_t ShutValue = 0x13;  // its stand-in texts
 constexpr uint8_t ShutMark = 0x12;   // and its mark
 
+// The Linux directory that the path field's create question would make,
+// over the status line while the question is up.
+constexpr uint8_t CreateNote = 0x1F;
+
 // The hint over the archive type slot.
 constexpr uint8_t HintFrame = 0x3B;
 constexpr uint8_t HintEdge = 0x38;

@@ -143,19 +143,21 @@ int RefuseBoard(const std::vector<fs::path>& there) {
     return 1;
 }
 
-// Writes the board (files relative to root) and the directories its first
-// areas and the file lists use.
-void WriteSampleBoard(const fs::path& root, std::vector<BoardFile> files, int areas) {
+// Writes the board (files relative to root) and every directory its areas
+// name, so that a first `daxor check` finds nothing wrong with it.
+void WriteSampleBoard(const fs::path& root, std::vector<BoardFile> files, const std::vector<AreaRecord>& areas) {
     for (BoardFile& file : files) {
         file.path = NameOnDisk(root, file.path);
         WriteBoardFile(file);
     }
-    // The areas' own directories, lower case as a DOS disk copied over
-    // would leave them; the default area path for new areas is missing on
+    // A board of 32000 areas has them all in one directory, which each
+    // lookup in any case would otherwise read whole. The names the scope
+    // misses are those made here, each looked up once and made as written.
+    const DirectoryListingScope listedOnce;
+    // The areas' directories are lower case, as a DOS disk copied over
+    // leaves them; the default area path for new areas is missing on
     // purpose, so that the directory creation can be tried on it.
-    for (int n = 0; n < 3 && n < areas; ++n)
-        fs::create_directories(NameOnDisk(root, fs::path("bbs/files") / ("area" + std::to_string(n))));
-    fs::create_directories(NameOnDisk(root, "bbs/fb"));
+    for (const fs::path& dir : AreaDirectories(areas)) fs::create_directories(NameOnDisk(root, dir));
 }
 
 }  // namespace
@@ -177,9 +179,9 @@ int main(int argc, char** argv) {
         // costs the sysop nothing.
         const std::vector<fs::path> there = BoardAlreadyThere(root, files);
         if (!there.empty() && !options.force) return RefuseBoard(there);
-        WriteSampleBoard(root, std::move(files), options.areas);
+        WriteSampleBoard(root, std::move(files), spec.areas);
         const fs::path configDir = NameOnDisk(root, spec.configDir);
-        std::printf("VP=%s\nDAXOR_DRIVES=C=%s\n", configDir.c_str(), root.c_str());
+        std::printf("VP=%s\nDAXOR_DRIVES=%s\n", configDir.c_str(), SampleDriveMap(root).c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_sample_board: %s\n", e.what());
         return 1;

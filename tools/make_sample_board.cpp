@@ -17,8 +17,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The name the builder goes by, in its usage and its messages: the one it
+// was started under, make_sample_board in the build tree and
+// daxor-sample-board once installed.
+std::string programName = "daxor-sample-board";
+
+void NameFrom(const char* argv0) {
+    if (argv0 == nullptr) return;
+    const std::string name = fs::path(argv0).filename().string();
+    if (!name.empty()) programName = name;
+}
+
+// The usage after "usage: NAME ".
 constexpr const char* kUsage =
-    "usage: make_sample_board [--force] [--areas N] DIR\n"
+    "[--force] [--areas N] DIR\n"
     "Writes a sample board under DIR (CONFIG.VP in DIR/bbs, the data files in\n"
     "DIR/bbs/data) and prints the VP and DAXOR_DRIVES settings that open it.\n"
     "A board already under DIR (its names in any case) is refused without --force.\n"
@@ -28,8 +40,10 @@ constexpr const char* kUsage =
     "             its other files are left as they are\n"
     "  --help     this text\n";
 
+std::string Usage() { return "usage: " + programName + " " + kUsage; }
+
 int UsageError(const std::string& why) {
-    std::fprintf(stderr, "make_sample_board: %s\n%s", why.c_str(), kUsage);
+    std::fprintf(stderr, "%s: %s\n%s", programName.c_str(), why.c_str(), Usage().c_str());
     return 2;
 }
 
@@ -139,7 +153,7 @@ std::vector<fs::path> BoardAlreadyThere(const fs::path& root, const std::vector<
 int RefuseBoard(const std::vector<fs::path>& there) {
     std::string list;
     for (const fs::path& path : there) list += (list.empty() ? "" : ", ") + OneLine(path);
-    std::fprintf(stderr, "make_sample_board: a board is already there: %s; --force replaces it\n", list.c_str());
+    std::fprintf(stderr, "%s: a board is already there: %s; --force replaces it\n", programName.c_str(), list.c_str());
     return 1;
 }
 
@@ -163,10 +177,11 @@ void WriteSampleBoard(const fs::path& root, std::vector<BoardFile> files, const 
 }  // namespace
 
 int main(int argc, char** argv) {
+    NameFrom(argc > 0 ? argv[0] : nullptr);
     Options options;
     if (const int status = ParseOptions(argc, argv, options); status != 0) return status;
     if (options.help) {
-        std::fputs(kUsage, stdout);
+        std::fputs(Usage().c_str(), stdout);
         return 0;
     }
     try {
@@ -183,7 +198,7 @@ int main(int argc, char** argv) {
         const fs::path configDir = NameOnDisk(root, spec.configDir);
         std::printf("VP=%s\nDAXOR_DRIVES=%s\n", configDir.c_str(), SampleDriveMap(root).c_str());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "make_sample_board: %s\n", e.what());
+        std::fprintf(stderr, "%s: %s\n", programName.c_str(), e.what());
         return 1;
     }
     return 0;

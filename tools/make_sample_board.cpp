@@ -32,7 +32,8 @@ void NameFrom(const char* argv0) {
 constexpr const char* kUsage =
     "[--force] [--areas N] DIR\n"
     "Writes a sample board under DIR (CONFIG.VP in DIR/bbs, the data files in\n"
-    "DIR/bbs/data) and prints the VP and DAXOR_DRIVES settings that open it.\n"
+    "DIR/bbs/data, every directory its areas name) and prints the VP and\n"
+    "DAXOR_DRIVES settings that open it.\n"
     "A board already under DIR (its names in any case) is refused without --force.\n"
     "  --areas N  a board of N areas, 1 to 32000 (default 36, the bundled ones)\n"
     "  --force    replace the board under DIR: its CONFIG.VP, FAREAS.DAT,\n"

@@ -111,6 +111,13 @@ constexpr uint8_t PromptFrame = HintFrame;
 constexpr uint8_t PromptEdge = HintEdge;
 constexpr uint8_t PromptText = HintText;  // its label and its "not found"
 
+// The window of every key of the main screen (F1 there), in the colours of
+// the help box it extends.
+constexpr uint8_t KeyWindowFrame = HelpFrame;
+constexpr uint8_t KeyWindowEdge = HelpEdge;
+constexpr uint8_t KeyWindowKey = HelpKey;       // a key's name, and the window's title
+constexpr uint8_t KeyWindowWords = HelpAction;  // what the key does, and the window's notes
+
 // The two progress boxes, each with its bar: the cells done, the cells to
 // do, and the percentage after them.
 constexpr uint8_t UpperProgressFrame = 0x48;

@@ -21,17 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "bench_programs.h"
+#include "bench_run.h"
 #include "board/sample_board.h"
 #include "data/area_import.h"
 #include "data/area_lists.h"
 
 namespace fs = std::filesystem;
-using bench::CpAndSync;
-using bench::Fail;
-using bench::Median;
-using bench::RunProgram;
-using bench::Seconds;
 
 namespace {
 
@@ -40,27 +35,27 @@ constexpr int kFewLines = 10;
 constexpr int kManyLines = 5000;
 
 // A board on disk, and the files it starts each round with.
-struct BenchBoard {
+struct ImportBoard {
     fs::path root;
     fs::path data;  // the data directory
     fs::path work;  // the working directory of the program's runs
 };
 
 // Every area named, so that raid can give each one back.
-BenchBoard MakeBenchBoard(const fs::path& root, int areas) {
+ImportBoard MakeBenchBoard(const fs::path& root, int areas) {
     BoardSpec spec = SampleBoard(root, areas);
     for (size_t i = 0; i < spec.areas.size(); ++i) {
         if (IsEmpty(spec.areas[i].fileName)) Assign(spec.areas[i].fileName, "NAMED" + std::to_string(i));
     }
     WriteBoard(spec);
-    BenchBoard board{root, spec.dataDir, root / "work"};
+    ImportBoard board{root, spec.dataDir, root / "work"};
     fs::create_directories(board.work);
     fs::copy_file(board.data / "FAREAS.DAT", root / "FAREAS.DAT.start");
     fs::copy_file(board.data / "FAREAS.IDX", root / "FAREAS.IDX.start");
     return board;
 }
 
-void PutBoardBack(const BenchBoard& board) {
+void PutBoardBack(const ImportBoard& board) {
     for (const auto& e : fs::directory_iterator(board.data)) {
         if (e.path().filename().string().starts_with("FAREAS.B")) fs::remove(e.path());
     }
@@ -69,7 +64,7 @@ void PutBoardBack(const BenchBoard& board) {
 }
 
 // The program's environment and working directory for board.
-void UseBoard(const BenchBoard& board) {
+void UseBoard(const ImportBoard& board) {
     setenv("VP", (board.root / "bbs").c_str(), 1);
     setenv("DAXOR_DRIVES", ("C=" + board.root.string()).c_str(), 1);
     fs::current_path(board.work);
@@ -113,14 +108,14 @@ void PrintRows(const std::vector<Row>& rows, int rounds) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-    const std::string daxor = bench::DaxorBeside();
+    const std::string daxor = DaxorBeside();
     const fs::path dir = fs::temp_directory_path() / ("daxor-bench-bulk-" + std::to_string(getpid()));
     fs::create_directories(dir);
     unsetenv("BBS");
     unsetenv("DAXOR_BACKUPS");
-    const BenchBoard full = MakeBenchBoard(dir / "full", kFullBoard);
-    const BenchBoard nearlyFull = MakeBenchBoard(dir / "nearly-full", kFullBoard - kFewLines);
-    const BenchBoard roomFor5000 = MakeBenchBoard(dir / "room", kFullBoard - kManyLines);
+    const ImportBoard full = MakeBenchBoard(dir / "full", kFullBoard);
+    const ImportBoard nearlyFull = MakeBenchBoard(dir / "nearly-full", kFullBoard - kFewLines);
+    const ImportBoard roomFor5000 = MakeBenchBoard(dir / "room", kFullBoard - kManyLines);
     const std::string few = PutList(dir / "FEW.TXT", DirsList(kFewLines));
     const std::string manyText = DirsList(kManyLines);
     const std::string many = PutList(dir / "DIRS.TXT", manyText);
@@ -133,13 +128,13 @@ int main(int argc, char** argv) {
     settings.at = static_cast<int32_t>(present.size());
     settings.defaultAreaPath = "C:\\BBS\\FILES\\NEW\\";
 
-    const auto import = [&](const BenchBoard& board, const std::string& list) {
+    const auto import = [&](const ImportBoard& board, const std::string& list) {
         UseBoard(board);
         RunProgram(daxor, {"import", "--quiet", "--root=D:\\", "--cd-label=BENCH", list});
     };
     const auto exportAs = [&](const char* format) {
         UseBoard(full);
-        RunProgram(daxor, {"export", std::string("--format=") + format}, exported);
+        RunProgram(daxor, {"export", std::string("--format=") + format}, "", exported);
     };
     std::vector<Row> rows = {
         {"cp + fsync of FAREAS.DAT (32000 areas)", [&] { CpAndSync((full.data / "FAREAS.DAT").string(), cpCopy); }, {}, true, {}},
@@ -149,7 +144,7 @@ int main(int argc, char** argv) {
         {"import of 5000 lines into 27000 areas", [&] { import(roomFor5000, many); }, [&] { PutBoardBack(roomFor5000); }, true, {}},
         {"  the 5000 lines read and made into areas, in process", [&] {
              const ListReading reading = ReadList(ListFormat::Dirs, manyText, "DIRS.TXT");
-             if (ImportAreas(present, reading.areas, settings).added != kManyLines) Fail("5000 lines made fewer areas");
+             if (ImportAreas(present, reading.areas, settings).added != kManyLines) BenchFailed("5000 lines made fewer areas");
          }, {}, false, {}},
     };
     // One round unmeasured, so that every target exists as in use, then
@@ -162,8 +157,8 @@ int main(int argc, char** argv) {
             if (round > 0) r.times.push_back(t);
         }
     }
-    if (fs::file_size(nearlyFull.data / "FAREAS.DAT") != kFullBoard * sizeof(AreaRecord)) Fail("the import made no full board");
-    if (fs::file_size(roomFor5000.data / "FAREAS.DAT") != kFullBoard * sizeof(AreaRecord)) Fail("the 5000 lines made no full board");
+    if (fs::file_size(nearlyFull.data / "FAREAS.DAT") != kFullBoard * sizeof(AreaRecord)) BenchFailed("the import made no full board");
+    if (fs::file_size(roomFor5000.data / "FAREAS.DAT") != kFullBoard * sizeof(AreaRecord)) BenchFailed("the 5000 lines made no full board");
     PrintRows(rows, rounds);
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(dir);

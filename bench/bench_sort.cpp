@@ -13,40 +13,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/cli.h"
-#include "bench_programs.h"
+#include "bench_run.h"
 #include "board/sample_board.h"
 
 namespace fs = std::filesystem;
-using bench::CpAndSync;
-using bench::DaxorBeside;
-using bench::Fail;
-using bench::Median;
-using bench::RunProgram;
-using bench::Seconds;
 
 int main(int argc, char** argv) {
     const int areas = argc > 1 ? std::atoi(argv[1]) : 32000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
-    if (areas < 2 || areas > kMaxBoardAreas) Fail("areas: 2 to 32000");
+    if (areas < 2 || areas > kMaxBoardAreas) BenchFailed("areas: 2 to 32000");
     const std::string daxor = DaxorBeside();
-    const fs::path dir = fs::temp_directory_path() / ("daxor-bench-sort-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    const BoardSpec spec = SampleBoard(dir / "board", areas);
-    WriteBoard(spec);
-    const fs::path work = dir / "work";
-    fs::create_directories(work);
-    fs::current_path(work);
-    setenv("VP", spec.configDir.c_str(), 1);
-    setenv("DAXOR_DRIVES", ("C=" + spec.root.string()).c_str(), 1);
-    unsetenv("DAXOR_BACKUPS");
-    const std::string dat = (spec.dataDir / "FAREAS.DAT").string();
-    const std::string cpCopy = (dir / "CP.DAT").string();
+    const BenchBoard board("daxor-bench-sort", areas);
+    const std::string& dat = board.dat;
 
     // Each real sort turns the board round: the next one has every area to move.
     bool reversed = false;
@@ -56,13 +39,8 @@ int main(int argc, char** argv) {
         if (reversed) args.push_back("--reverse");
         return args;
     };
-    struct Row {
-        const char* name;
-        std::function<void()> run;
-        std::vector<double> times;
-    };
-    std::vector<Row> rows = {
-        {"cp + fsync", [&] { CpAndSync(dat, cpCopy); }, {}},
+    std::vector<BenchRow> rows = {
+        {"cp + fsync", [&] { CpAndSync(dat, board.cpCopy); }, {}},
         {"daxor sort (the program)", [&] {
              const std::vector<std::string> args = sortArgs(true);
              RunProgram(daxor, args);
@@ -73,31 +51,14 @@ int main(int argc, char** argv) {
          }, {}},
         {"sort in this process (SortCommand)", [&] {
              std::ostringstream out, err;
-             if (RunCommandLine(sortArgs(true), out, err) != 0) Fail("sort in process failed: " + err.str());
+             if (RunCommandLine(sortArgs(true), out, err) != 0) BenchFailed("sort in process failed: " + err.str());
          }, {}},
     };
-    // One round unmeasured, so that every target exists as in use (cp
-    // over its earlier copy, the backups there to move on), then the
-    // rounds interleaved so that a slow moment of the disk falls on all.
-    // Everything dirty is written out before each run: a run is to wait
-    // for its own data only.
-    for (int round = 0; round <= rounds; ++round) {
-        for (Row& r : rows) {
-            sync();
-            const double t = Seconds(r.run);
-            if (round > 0) r.times.push_back(t);
-        }
-    }
-    if (fs::file_size(dat) != static_cast<uintmax_t>(areas) * sizeof(AreaRecord)) Fail("FAREAS.DAT is not whole");
+    RunRounds(rows, rounds);
+    if (fs::file_size(dat) != static_cast<uintmax_t>(areas) * sizeof(AreaRecord)) BenchFailed("FAREAS.DAT is not whole");
 
     std::printf("FAREAS.DAT of %d areas, %lld bytes; median of %d rounds\n", areas, static_cast<long long>(fs::file_size(dat)),
                 rounds);
-    const double base = Median(rows[0].times);
-    for (const Row& r : rows) {
-        const double m = Median(r.times);
-        std::printf("%-38s %8.2f ms   %5.2f x cp + fsync\n", r.name, m * 1e3, m / base);
-    }
-    fs::current_path(fs::temp_directory_path());
-    fs::remove_all(dir);
+    PrintRows(rows);
     return 0;
 }

@@ -62,6 +62,13 @@ endif()
 # Read by cmake/package_files.cmake, which runs inside cpack once the files
 # are staged and before dpkg-shlibdeps looks at them.
 set(CPACK_DAXOR_STRIP "${CMAKE_STRIP}")
+# What Debian wants in /usr/share/doc/daxor/ of every package: the terms in
+# its machine-readable form, and the package's changelog, signed by the
+# maintainer the package names. Only the package has them: an install into
+# a prefix is the program and its page.
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/changelog.in ${CMAKE_BINARY_DIR}/changelog.Debian @ONLY)
+set(CPACK_DAXOR_COPYRIGHT "${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/copyright")
+set(CPACK_DAXOR_CHANGELOG "${CMAKE_BINARY_DIR}/changelog.Debian")
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/package_files.cmake)
 include(CPack)
 
@@ -78,6 +85,10 @@ if(DAXOR_TESTS)
   add_test(NAME install.debian_package
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/install/debian_package.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}
             ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_VERSION})
-  set_tests_properties(install.manual_page install.prefix install.debian_package
+  # Debian's own judgement of the package: lintian finds no error in it.
+  add_test(NAME install.lintian
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/install/lintian.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}
+            ${PROJECT_VERSION})
+  set_tests_properties(install.manual_page install.prefix install.debian_package install.lintian
     PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 endif()

@@ -140,6 +140,21 @@ void WholeProgramSeeds() {
     seed("short_config", 4, {}, 'y', dat);
 }
 
+void AreaListingSeeds() {
+    const std::string json =
+        "[\n{\"record\":0,\"description\":\"Area 0\",\"rawDescription\":\"`0EArea 0\",\"fileName\":\"AREA0\","
+        "\"listHeader\":\"HDR0\",\"filesPath\":\"C:\\\\BBS\\\\FILES\\\\AREA0\\\\\",\"fileListPath\":\"C:\\\\BBS\\\\FB\\\\\","
+        "\"archiveType\":\"ZIP\",\"flags\":[\"Visible\"],\"flagByte\":2,\"scanType\":0,\"scanTypeName\":\"Default ON\","
+        "\"cdRom\":false,\"cdLabel\":\"\",\"access\":{\"sysop\":\"s255xL\",\"list\":\"s20\",\"names\":\"^\","
+        "\"upload\":\"^\",\"download\":\"^\"}},\n{\"record\":2,\"fileName\":\"\xC3\x84\\u263a\"},\n{\"fileName\":\"NEW\"}\n]\n";
+    Seed("area_listing", "json", "\x03" + json);
+    Seed("area_listing", "json_moved", "\x05[{\"record\":4},{\"record\":0,\"flags\":[\"CdRom\"],\"cdRom\":true},{\"record\":1}]");
+    Seed("area_listing", "tsv",
+         "\x03record\tdescription\traw_description\tfile_name\tflags\tscan_type\tcd_rom\n"
+         "1\tArea 1\t`0EArea 1\tAREA1\tNoRatio,Visible\tDefault OFF\tno\n\t\t\tNEW\t\t7\tyes\n");
+    Seed("area_listing", "broken", "\x02[{\"record\":1,\"fileName\":\"TOOLONGNAME\"},{\"record\":1}");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -154,5 +169,6 @@ int main(int argc, char** argv) {
     ArchiveSeeds();
     BoardPathSeeds();
     WholeProgramSeeds();
+    AreaListingSeeds();
     return 0;
 }

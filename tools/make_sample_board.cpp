@@ -17,10 +17,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The name the builder goes by, in its usage and its messages: the one it
+// was started under, make_sample_board in the build tree and
+// daxor-sample-board once installed.
+std::string programName = "daxor-sample-board";
+
+void NameFrom(const char* argv0) {
+    if (argv0 == nullptr) return;
+    const std::string name = fs::path(argv0).filename().string();
+    if (!name.empty()) programName = name;
+}
+
+// The usage after "usage: NAME ".
 constexpr const char* kUsage =
-    "usage: make_sample_board [--force] [--areas N] DIR\n"
+    "[--force] [--areas N] DIR\n"
     "Writes a sample board under DIR (CONFIG.VP in DIR/bbs, the data files in\n"
-    "DIR/bbs/data) and prints the VP and DAXOR_DRIVES settings that open it.\n"
+    "DIR/bbs/data, every directory its areas name) and prints the VP and\n"
+    "DAXOR_DRIVES settings that open it.\n"
     "A board already under DIR (its names in any case) is refused without --force.\n"
     "  --areas N  a board of N areas, 1 to 32000 (default 36, the bundled ones)\n"
     "  --force    replace the board under DIR: its CONFIG.VP, FAREAS.DAT,\n"
@@ -28,8 +41,10 @@ constexpr const char* kUsage =
     "             its other files are left as they are\n"
     "  --help     this text\n";
 
+std::string Usage() { return "usage: " + programName + " " + kUsage; }
+
 int UsageError(const std::string& why) {
-    std::fprintf(stderr, "make_sample_board: %s\n%s", why.c_str(), kUsage);
+    std::fprintf(stderr, "%s: %s\n%s", programName.c_str(), why.c_str(), Usage().c_str());
     return 2;
 }
 
@@ -139,32 +154,35 @@ std::vector<fs::path> BoardAlreadyThere(const fs::path& root, const std::vector<
 int RefuseBoard(const std::vector<fs::path>& there) {
     std::string list;
     for (const fs::path& path : there) list += (list.empty() ? "" : ", ") + OneLine(path);
-    std::fprintf(stderr, "make_sample_board: a board is already there: %s; --force replaces it\n", list.c_str());
+    std::fprintf(stderr, "%s: a board is already there: %s; --force replaces it\n", programName.c_str(), list.c_str());
     return 1;
 }
 
-// Writes the board (files relative to root) and the directories its first
-// areas and the file lists use.
-void WriteSampleBoard(const fs::path& root, std::vector<BoardFile> files, int areas) {
+// Writes the board (files relative to root) and every directory its areas
+// name, so that a first `daxor check` finds nothing wrong with it.
+void WriteSampleBoard(const fs::path& root, std::vector<BoardFile> files, const std::vector<AreaRecord>& areas) {
     for (BoardFile& file : files) {
         file.path = NameOnDisk(root, file.path);
         WriteBoardFile(file);
     }
-    // The areas' own directories, lower case as a DOS disk copied over
-    // would leave them; the default area path for new areas is missing on
+    // A board of 32000 areas has them all in one directory, which each
+    // lookup in any case would otherwise read whole. The names the scope
+    // misses are those made here, each looked up once and made as written.
+    const DirectoryListingScope listedOnce;
+    // The areas' directories are lower case, as a DOS disk copied over
+    // leaves them; the default area path for new areas is missing on
     // purpose, so that the directory creation can be tried on it.
-    for (int n = 0; n < 3 && n < areas; ++n)
-        fs::create_directories(NameOnDisk(root, fs::path("bbs/files") / ("area" + std::to_string(n))));
-    fs::create_directories(NameOnDisk(root, "bbs/fb"));
+    for (const fs::path& dir : AreaDirectories(areas)) fs::create_directories(NameOnDisk(root, dir));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    NameFrom(argc > 0 ? argv[0] : nullptr);
     Options options;
     if (const int status = ParseOptions(argc, argv, options); status != 0) return status;
     if (options.help) {
-        std::fputs(kUsage, stdout);
+        std::fputs(Usage().c_str(), stdout);
         return 0;
     }
     try {
@@ -177,11 +195,11 @@ int main(int argc, char** argv) {
         // costs the sysop nothing.
         const std::vector<fs::path> there = BoardAlreadyThere(root, files);
         if (!there.empty() && !options.force) return RefuseBoard(there);
-        WriteSampleBoard(root, std::move(files), options.areas);
+        WriteSampleBoard(root, std::move(files), spec.areas);
         const fs::path configDir = NameOnDisk(root, spec.configDir);
-        std::printf("VP=%s\nDAXOR_DRIVES=C=%s\n", configDir.c_str(), root.c_str());
+        std::printf("VP=%s\nDAXOR_DRIVES=%s\n", configDir.c_str(), SampleDriveMap(root).c_str());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "make_sample_board: %s\n", e.what());
+        std::fprintf(stderr, "%s: %s\n", programName.c_str(), e.what());
         return 1;
     }
     return 0;

@@ -5,6 +5,7 @@
 #include "app/bulk_keys.h"
 #include "app/find_jump.h"
 #include "app/import_key.h"
+#include "app/key_help.h"
 #include "data/area_file.h"
 #include "data/tag_set.h"
 #include "data/undo_history.h"
@@ -317,6 +318,9 @@ void HandleExtendedKey(uint8_t scan) {
             break;
         case ScanOf(key::Ins): InsertKey(); break;
         case ScanOf(key::Del): DeleteKey(); break;
+        // Not in the help box: the window that names every key, those of
+        // the help box and those it has no room for.
+        case ScanOf(key::F1): ShowKeyHelp(); break;
         default: break;
     }
 }

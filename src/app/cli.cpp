@@ -1,6 +1,7 @@
 #include "app/cli.h"
 
 #include <cerrno>
+#include <iostream>
 #include <ostream>
 
 #include "app/cli_options.h"
@@ -61,22 +62,33 @@ constexpr std::string_view kUsage =
     "       daxor export --format=dirs|raid [--root=DOSPATH]\n"
     "                                      the areas as such a list, in UTF-8,\n"
     "                                      which import reads back\n"
+    "       daxor apply [--dry-run] [--quiet] FILE\n"
+    "                                      makes the board what a list as list\n"
+    "                                      writes it (JSON or TSV, edited; - for\n"
+    "                                      standard input) says: its areas in its\n"
+    "                                      order, each from the record it names\n"
+    "                                      (none: a new area), each value changed\n"
+    "                                      stored, the areas it leaves out removed\n"
     "       daxor --help                   this text\n"
     "       daxor --version                the program's version\n"
     "\n"
-    "list, check, paths and backups only read the board's files: they create,\n"
-    "lock and change nothing, and need no terminal. restore writes the board as a\n"
-    "session's write-back does, under the session's locks; --dry-run says what\n"
-    "it would do and writes nothing. The board is found as the full-screen\n"
-    "program finds it: CONFIG.VP in the current directory, else along VP, BBS\n"
-    "or PATH. A board that cannot be read ends them with the start-up's codes:\n"
-    "250 no CONFIG.VP, 100 CONFIG.VP too short, 201 FAREAS.DAT unreadable;\n"
-    "paths ends with the start-up's code for any other failure that would stop\n"
-    "a session (202 FAREAS.DAX, 204 FAREAS.IDX, 205 too many areas, 206 in use).\n"
+    "list, check, paths, backups and export only read the board's files: they\n"
+    "create, lock and change nothing, and need no terminal. restore, sort,\n"
+    "import and apply write the board as a session's write-back does, under the\n"
+    "session's locks, all or nothing; --dry-run says what they would do and\n"
+    "writes nothing. The board is found as the full-screen program finds it:\n"
+    "CONFIG.VP in the current directory, else along VP, BBS or PATH. A board\n"
+    "that cannot be read ends them with the start-up's codes: 250 no\n"
+    "CONFIG.VP, 100 CONFIG.VP too short, 201 FAREAS.DAT unreadable; paths ends\n"
+    "with the start-up's code for any other failure that would stop a session\n"
+    "(202 FAREAS.DAX, 204 FAREAS.IDX, 205 too many areas, 206 in use).\n"
     "restore ends with 1 when there is no such backup or it holds no whole\n"
     "board, with 206 when a session holds the board, and with a session's code\n"
-    "when the write-back fails (201, 203, 204). DAXOR_BACKUPS (0 to 50, default\n"
-    "9) is the number of backups kept besides FAREAS.BAK.\n"
+    "when the write-back fails (201, 203, 204); sort, import and apply\n"
+    "likewise, import and apply with 1 for a list they cannot take (FILE:LINE:\n"
+    "and why, nothing written); export with 1 when it leaves an area out.\n"
+    "DAXOR_BACKUPS (0 to 50, default 9) is the number of backups kept besides\n"
+    "FAREAS.BAK.\n"
     "\n"
     "check --create-missing writes directories, and nothing else. An option's\n"
     "value goes after '=' or as the next argument (--format json), and -- ends\n"
@@ -202,5 +214,6 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     if (command == "sort") return Finished(SortCommand(args, out, err), out, err);
     if (command == "import") return Finished(ImportCommand(args, out, err), out, err);
     if (command == "export") return Finished(ExportCommand(args, out, err), out, err);
+    if (command == "apply") return Finished(ApplyCommand(args, std::cin, out, err), out, err);
     return BadArgument(UnknownArgument(command), err);
 }

@@ -1,8 +1,8 @@
 // daxor with arguments: commands that look at the board from a script or
-// from cron. Each but restore only reads the board's files (it creates,
-// locks and changes none, the work copy included); restore writes the
-// board back as a session's write-back does, under the session's locks.
-// None needs a terminal.
+// from cron. Each but restore, sort and apply only reads the board's files
+// (it creates, locks and changes none, the work copy included); those
+// three write the board back as a session's write-back does, under the
+// session's locks (cli_write.h). None needs a terminal.
 #pragma once
 
 #include <cstdint>
@@ -113,3 +113,9 @@ int ImportCommand(const std::vector<std::string>& args, std::ostream& out, std::
 // `daxor export --format=dirs|raid [--root=DOSPATH]`: the areas as a list
 // that import reads back, on out.
 int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// `daxor apply [--dry-run] [--quiet] FILE`: the board made what a list as
+// `daxor list` writes it (JSON or TSV), edited by a script, describes; FILE
+// "-" is read from in. args as the command line gives them, the command's
+// name first.
+int ApplyCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);

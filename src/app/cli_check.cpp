@@ -20,6 +20,7 @@
 #include "editors/path_fields.h"
 #include "platform/board_path.h"
 #include "platform/files.h"
+#include "platform/new_directories.h"
 #include "platform/shown_text.h"
 #include "ui/dialogs.h"
 
@@ -98,28 +99,25 @@ std::string AsciiLowerCase(std::string s) {
     return s;
 }
 
-// Every missing directory of check is made here, by the code the area
-// editor makes a typed path's levels with, so that new levels are named by
-// the same rule on both ways.
-bool MakeMissingDirectory(const std::string& path, std::string& reason) { return MakePath(path, reason); }
-
-// head: "area N: files path C:\X\".
+// head: "area N: files path C:\X\". Made as the area editor makes a typed
+// path, so that new levels follow the case of the directory they go into
+// on both ways.
 void CreateMissing(Report& r, const std::string& head, const std::string& path, Creating& c) {
-    const std::string bare = WithoutTrailingBackslashes(path);
     std::string reason;
     if (c.request.dryRun) {
-        if (!PathCouldBeMade(path, reason)) {
+        const std::optional<std::string> target = NewDirectoryLinuxPath(path, reason);
+        if (!target || !BoardDirectoriesCouldBeMade(path, reason)) {
             r.Line(head + " cannot be created: " + reason);
-        } else if (c.foreseen.insert(AsciiLowerCase(LinuxPathOf(bare))).second) {
-            r.Note(head + " would be created: " + LinuxPathOf(bare));
+        } else if (c.foreseen.insert(AsciiLowerCase(*target)).second) {
+            r.Note(head + " would be created: " + *target);
         }
         return;
     }
     // The listings kept for the run gain each level made, so that an area
     // after this one finds it in whatever case it names it, and makes no
     // second one beside it.
-    if (MakeMissingDirectory(path, reason)) {
-        r.Note(head + " created: " + LinuxPathOf(bare));
+    if (MakeBoardDirectories(path, reason)) {
+        r.Note(head + " created: " + LinuxPathOf(WithoutTrailingBackslashes(path)));
     } else {
         r.Line(head + " not created: " + reason);
     }

@@ -71,8 +71,7 @@ Json AreaJson(int32_t n, const AreaRecord& a) {
 // Code page 437 gives every byte below 0x20 a picture, so no text of a
 // record can hold a tab or a line break of its own.
 void WriteTsvLine(std::ostream& out, int32_t n, const AreaRecord& a) {
-    std::string flags;
-    for (const std::string& name : FlagNames(a.areaFlags)) flags += (flags.empty() ? "" : ",") + name;
+    const std::string flags = FlagNamesText(a.areaFlags);
     std::string scan = ScanTypeName(a.scanType);
     if (scan.empty()) scan = std::to_string(a.scanType);
     out << n << '\t' << BoardTextUtf8(StripColors(Text(a.description))) << '\t' << Utf8(a.description) << '\t'

@@ -173,7 +173,7 @@ int WriteBoardEdit(const WriteOptions& options, const EditBuilder& build, std::o
                       std::to_string(edit.areas.size()) + " areas, more than the " + std::to_string(kMaxAreas) +
                           " a board holds; nothing written");
     }
-    if (options.dryRun) {
+    if (options.dryRun || edit.unchanged) {
         if (!options.quiet) PrintEdit(edit, out);
         return 0;
     }

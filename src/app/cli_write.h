@@ -56,6 +56,9 @@ struct BoardEdit {
     // each made fit for a terminal already (BoardTextUtf8, ShownText).
     std::vector<std::string> lines;
     std::string summary;             // the last line, with the counts
+    // The new board is the present one: nothing is written, not even
+    // FAREAS.IDX, and no backup is moved.
+    bool unchanged = false;
 };
 
 struct WriteOptions {
@@ -64,19 +67,21 @@ struct WriteOptions {
 };
 
 // Builds the edit from the board's present areas; 0, or an exit code after
-// it has told err why (kInputRefused for input it cannot take). The
-// builder may take present's areas for the new board (std::move): they
-// are not needed after it, and their storage has room for as many areas
-// as a board holds, so that areas put in among them move none elsewhere.
+// it has told err why (kInputRefused for input it cannot take). The frame
+// reads the present areas no more: the builder may change them, or take
+// them for the new board (std::move) rather than copy a whole board; their
+// storage has room for as many areas as a board holds, so that areas put
+// in among them move none elsewhere.
 using EditBuilder = std::function<int(std::vector<AreaRecord>& present, BoardEdit& edit, std::ostream& err)>;
 
 // The whole of a writing command: the configuration, the locks, the present
 // areas of FAREAS.DAT (the bytes after its last whole record are kept
 // after the new areas), the edit, and, unless a dry run, the write-back of
-// the new areas. The edit's lines and summary go to out (with a dry run
-// too) unless quiet. Returns the exit code: 0; kInputRefused; 205 for more
-// areas than a board holds; 206 for a board another session holds; the
-// session's codes for a write-back that fails.
+// the new areas (none for an edit that leaves the board unchanged). The
+// edit's lines and summary go to out (with a dry run too) unless quiet.
+// Returns the exit code: 0; kInputRefused; 205 for more areas than a
+// board holds; 206 for a board another session holds; the session's
+// codes for a write-back that fails.
 int WriteBoardEdit(const WriteOptions& options, const EditBuilder& build, std::ostream& out, std::ostream& err);
 
 // "12\tFILENAME\tC:\FILES\PATH\": an area's line in the command's report,

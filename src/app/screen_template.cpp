@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/browser.h"
+#include "app/key_help.h"
 #include "platform/screen.h"
 #include "ui/colors.h"
 
@@ -34,19 +35,6 @@ constexpr void Field(Page& p, int row, int fromCol, int toCol, std::string_view 
     }
 }
 
-struct HelpLine {
-    std::string_view key;
-    std::string_view text;
-};
-
-constexpr HelpLine kHelp[] = {
-    {"UP,DOWN", "Cursor up / down"}, {"HOME", "First entry"},      {"END", "Last entry"},
-    {"PGUP", "One page up"},         {"PGDOWN", "One Page down"},  {"ENTER", "Edit area record"},
-    {"SPACE", "Tag/Untag area"},     {"E", "Edit area desc"},      {"C", "Copy area(s)"},
-    {"M", "Move area(s)"},           {"D", "Delete area(s)"},      {"G", "Global changes"},
-    {"INS", "Insert new area"},      {"ESC", "Quit program"},
-};
-
 constexpr void TitleBox(Page& p) {
     Put(p, 1, 1, kTopLeft, color::TitleFrame);
     Fill(p, 1, 2, 79, kHorizontal, color::TitleFrame);
@@ -69,12 +57,12 @@ constexpr void HelpBox(Page& p) {
     Put(p, 7, 3, kTopLeft, color::HelpFrame);
     Fill(p, 7, 4, 30, kHorizontal, color::HelpFrame);
     Put(p, 7, 31, kTopRight, color::HelpFrame);
-    for (int i = 0; i < 14; ++i) {
+    for (int i = 0; i < static_cast<int>(kHelpBoxKeys.size()); ++i) {
         const int r = 8 + i;
         Put(p, r, 3, kVertical, color::HelpFrame);
         Put(p, r, 4, ' ', color::HelpFrame);
-        Field(p, r, 5, 13, kHelp[i].key, color::HelpKey);
-        Field(p, r, 14, 30, kHelp[i].text, color::HelpAction);
+        Field(p, r, 5, 13, kHelpBoxKeys[i].key, color::HelpKey);
+        Field(p, r, 14, 30, kHelpBoxKeys[i].words, color::HelpAction);
         Put(p, r, 31, kVertical, color::HelpEdge);
     }
     Put(p, 22, 3, kBottomLeft, color::HelpFrame);

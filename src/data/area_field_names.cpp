@@ -25,6 +25,12 @@ std::vector<std::string> FlagNames(uint8_t flags) {
     return names;
 }
 
+std::string FlagNamesText(uint8_t flags) {
+    std::string text;
+    for (const std::string& name : FlagNames(flags)) text += (text.empty() ? "" : ",") + name;
+    return text;
+}
+
 std::optional<uint8_t> FlagNamed(std::string_view name) {
     for (const FlagName& f : kFlagNames) {
         if (f.name == name) return f.bit;

@@ -24,6 +24,9 @@ inline constexpr std::string_view kListTsvHeaderWithoutLinuxPaths =
 // Host32, Host64 and Host128.
 std::vector<std::string> FlagNames(uint8_t flags);
 
+// FlagNames joined with commas, as list's TSV gives them ("" for none).
+std::string FlagNamesText(uint8_t flags);
+
 // The bit a name of FlagNames stands for.
 std::optional<uint8_t> FlagNamed(std::string_view name);
 

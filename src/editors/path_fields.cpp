@@ -1,15 +1,17 @@
 #include "editors/path_fields.h"
 
-#include <cctype>
-#include <cerrno>
 #include <cstdint>
-#include <vector>
+#include <optional>
 
-#include "platform/board_path.h"
+#include "data/list_text.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/new_directories.h"
+#include "ui/colors.h"
 #include "ui/dialogs.h"
 #include "ui/field_editor.h"
+#include "ui/screen_primitives.h"
+#include "ui/window_stack.h"
 
 namespace {
 
@@ -22,48 +24,52 @@ constexpr int kCreateQuestionCol = 8;
 // already has its backslash, and "D:X" is taken as the sysop wrote it.
 bool KeptAsTyped(const std::string& path) { return path.size() == 3 && (path[1] == ':' || path[2] == '\\'); }
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-bool HasDrive(const std::string& s) { return s.size() >= 2 && s[1] == ':' && IsAsciiLetter(s[0]); }
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-// The drive must be there before anything is made on it. A drive letter
-// that DAXOR_DRIVES leaves out is the usual slip; a mapped one whose
-// directory is missing (an unmounted disk) is another.
-bool DriveReady(const std::string& s, std::string& reason) {
-    if (!HasDrive(s) || IsExistingDirectory(s.substr(0, 2) + "\\")) return true;
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
-    const bool mapped = !DrivesFromEnvironment().root[static_cast<size_t>(letter - 'A')].empty();
-    reason = std::string("drive ") + letter + (mapped ? " is not ready" : " is not mapped");
-    return false;
+// The text gives way from the left, since its end names the directory
+// that was wanted.
+std::string CutFromLeft(const std::string& text, size_t room) {
+    if (text.size() <= room) return text;
+    return room > 3 ? "..." + text.substr(text.size() - (room - 3)) : "...";
 }
 
-// The levels of s, each ending before one of its separators. The first
-// separator starts no level when s names a drive or starts at a root: it
-// follows the drive ("C:\") or is the root itself. A relative path starts
-// at the current directory, which exists, so each of its names is a level.
-std::vector<std::string> Levels(const std::string& s) {
-    const bool rooted = HasDrive(s) || (!s.empty() && IsSeparator(s[0]));
-    std::vector<std::string> levels;
-    bool skip = rooted;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (!IsSeparator(s[i])) continue;
-        if (!skip) levels.push_back(s.substr(0, i));
-        skip = false;
+// A Linux path in the screen's cells: the characters of code page 437 as
+// their bytes; a name on disk in another alphabet (or no UTF-8 at all)
+// keeps its ASCII and shows "?" for the rest.
+std::string ScreenSpelling(const std::string& linuxPath) {
+    if (std::optional<std::string> cp437 = Cp437OfUtf8(linuxPath)) return *cp437;
+    std::string shown = linuxPath;
+    for (char& c : shown) {
+        const auto byte = static_cast<uint8_t>(c);
+        if (byte < 0x20 || byte >= 0x7F) c = '?';
     }
-    return levels;
+    return shown;
 }
 
-// The message fits the box: the path gives way from the left, since its
-// end names the directory that was wanted.
+// Where a yes puts the directory, on the status line beneath the question,
+// whose box keeps its text; the line comes back as it was when the note
+// goes.
+struct StatusLineNote {
+    explicit StatusLineNote(const std::string& linuxPath) {
+        const std::string lead = " Creates ";
+        const size_t room = kNoteWidth - lead.size() - 1;
+        std::string text = lead + CutFromLeft(ScreenSpelling(linuxPath), room);
+        text.resize(kNoteWidth, ' ');
+        SaveWindow(1, kStatusRow, 1, static_cast<int>(kNoteWidth) - 2);  // the width and its two shadow columns
+        PutText(text, kStatusRow, 1, color::CreateNote);
+    }
+    ~StatusLineNote() { RestoreWindow(); }
+    StatusLineNote(const StatusLineNote&) = delete;
+    StatusLineNote& operator=(const StatusLineNote&) = delete;
+
+    static constexpr int kStatusRow = 25;
+    static constexpr size_t kNoteWidth = 80;
+};
+
+// The message fits the box.
 std::string FailureMessage(const std::string& path, const std::string& reason) {
     const std::string head = "Unable to create ";
     const std::string tail = ": " + reason;
     const size_t room = kMessageWidth > head.size() + tail.size() ? kMessageWidth - head.size() - tail.size() : 0;
-    std::string shown = path;
-    if (shown.size() > room) shown = room > 3 ? "..." + shown.substr(shown.size() - (room - 3)) : "...";
-    return head + shown + tail;
+    return head + CutFromLeft(path, room) + tail;
 }
 
 }  // namespace
@@ -85,37 +91,12 @@ bool DirExists(const std::string& path) {
     return IsExistingDirectory(name + "\\.");
 }
 
-bool AskCreateDir() {
+bool AskCreateDir(const std::string& linuxPath) {
+    const StatusLineNote note(linuxPath);
     const uint16_t code =
         AskInQuestionBox("The specified directory don't exist. Do you wish to create? (Y,n)", kCreateQuestionCol);
     // Unlike Confirm's, Esc answers yes here: only N refuses.
     return code != key::LowerN && code != key::UpperN;
-}
-
-// Every level is tested and made through the board path mapping that
-// DirExists uses, so a directory is made where it is looked for; the
-// working directory is never changed. The first level that cannot be made
-// ends the work: the levels below it could not be made either.
-bool MakePath(const std::string& path, std::string& reason) {
-    const std::string s = AddBackslash(path);
-    if (!DriveReady(s, reason)) return false;
-    for (const std::string& level : Levels(s)) {
-        if (IsExistingDirectory(level)) continue;
-        if (!MakeDirectory(level, reason)) return false;
-    }
-    return true;
-}
-
-bool PathCouldBeMade(const std::string& path, std::string& reason) {
-    const std::string s = AddBackslash(path);
-    if (!DriveReady(s, reason)) return false;
-    for (const std::string& level : Levels(s)) {
-        if (IsExistingDirectory(level)) continue;
-        if (!IsExistingFile(level)) return true;  // nothing below a missing level exists either
-        reason = DirectoryFailureReason(EEXIST);
-        return false;
-    }
-    return true;
 }
 
 void EditPathField(ShortString<40>& field, int row) {
@@ -134,9 +115,12 @@ void EditPathField(ShortString<40>& field, int row) {
         // Unchanged text leaves the field's bytes as they are.
         if (text != Text(field)) Assign(field, text);
         if (DirExists(text)) return;
-        if (!AskCreateDir()) continue;
         std::string reason;
-        if (MakePath(text, reason)) return;
+        // A drive that is not mapped can hold no directory: the red box at
+        // once, with no question that only a failure could follow.
+        const std::optional<std::string> target = NewDirectoryLinuxPath(text, reason);
+        if (target && !AskCreateDir(*target)) continue;
+        if (target && MakeBoardDirectories(text, reason)) return;
         // Not made: back to the field as after No.
         ShowMessage(FailureMessage(text, reason));
     }

@@ -13,21 +13,18 @@ std::string AddBackslash(const std::string& path);
 // to 40 characters.
 std::string NormalizePath(const std::string& path, bool keepEmpty);
 bool DirExists(const std::string& path);
-bool AskCreateDir();
-// Makes every missing level of path, where DirExists looks for it. False,
-// with the reason in a few words ("drive D is not mapped", "a file is in
-// the way"), when a level cannot be made; the levels made before stay.
-bool MakePath(const std::string& path, std::string& reason);
-// What MakePath would meet, found by looking only (a dry run): false, with
-// its reason, for a drive that is not there or a file in the way. A level
-// refused for want of permission or room shows only when it is tried.
-bool PathCouldBeMade(const std::string& path, std::string& reason);
+// The create question, with the Linux directory a yes makes (linuxPath,
+// from NewDirectoryLinuxPath) on the status line while it is up; true for
+// any answer but N.
+bool AskCreateDir(const std::string& linuxPath);
 // The path loop of the area record editor for a 40-character path field at
 // column 27 of `row` (fbPath row 8, filesPath row 9): EditField (a Path
 // field of 40 cells from column 27, upper case, in the look every field
-// has), normalise, DirExists, else AskCreateDir and MakePath, repeat until done.
-// A directory that cannot be made is reported in a message box and the
-// field is edited again, as after No. Esc gives the field back its value
+// has), normalise, DirExists, else AskCreateDir and MakeBoardDirectories
+// (platform/new_directories.h), repeat until done. A directory that cannot
+// be made is reported in a message box and the field is edited again, as
+// after No; on a drive that is not mapped the box comes at once, without
+// the question. Esc gives the field back its value
 // from the slot's entry and leaves at once, untested. EditExit keeps the
 // last field editor's value.
 void EditPathField(ShortString<40>& field, int row);

@@ -1,5 +1,7 @@
 #include "editors/slot_engine.h"
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "data/session_state.h"
@@ -93,34 +95,38 @@ void DrawValue(const SlotPanel& p, const Slot& s, const AreaRecord& r) {
     }
 }
 
-// One key as the toggle slots see it: the character, or for an extended
-// key its scan code. Only this byte is compared, so that "H" is Up, "P"
-// Down and "D" F10 here.
-uint8_t ReadToggleKey() {
-    constexpr uint8_t kExtended = 0;  // the first byte of an extended key
-    const uint8_t ch = ReadKey();
-    return ch == kExtended ? ReadKey() : ch;
-}
+// A toggle slot reads whole key codes: an extended key is told from a
+// character by its zero character byte, never by its scan code alone,
+// which "H", "P" and "D" share with Up, Down and F10.
+bool IsExtendedKey(uint16_t code, uint16_t named) { return CharOf(code) == 0 && ScanOf(code) == ScanOf(named); }
 
-bool Flips(uint8_t k) { return k == CharOf(key::Enter) || k == CharOf(key::Space); }
+bool IsCharacterKey(uint16_t code, uint16_t named) { return CharOf(code) != 0 && CharOf(code) == CharOf(named); }
+
+bool Flips(uint16_t code) { return IsCharacterKey(code, key::Enter) || IsCharacterKey(code, key::Space); }
+
+// The exit a key names in a toggle slot: Up, Down, F10, Esc, Tab or Enter;
+// Stay for every other key, a letter as much as F2.
+uint8_t NamedExit(uint16_t code) {
+    for (const uint16_t named : {key::Up, key::Down, key::F10}) {
+        if (IsExtendedKey(code, named)) return ScanOf(named);
+    }
+    for (const uint16_t named : {key::Esc, key::Tab, key::Enter}) {
+        if (IsCharacterKey(code, named)) return CharOf(named);
+    }
+    return exits::Stay;
+}
 
 // The exit of the scan type and CD-ROM slots, which keep the focus for
 // every key that does not move it, mark it or end the editor. F10 ends the
 // editor with the changes kept, as in every other slot.
-uint8_t StayingExit(uint8_t k) {
-    switch (k) {
-        case exits::Up:
-        case exits::Down:
-        case exits::Esc:
-        case exits::Tab:
-        case exits::F10: return k;
-        default: return exits::Stay;
-    }
+uint8_t StayingExit(uint16_t code) {
+    const uint8_t named = NamedExit(code);
+    return named == exits::Enter ? exits::Stay : named;
 }
 
 void ScanTypeSlot(uint8_t& scanType, const Slot& s) {
     if (const char* text = ScanTypeText(scanType)) PutText(text, s.row, s.col, color::Focus);
-    const uint8_t k = ReadToggleKey();
+    const uint16_t k = WaitKeyCode();
     if (Flips(k)) scanType = scanType >= 2 ? 0 : static_cast<uint8_t>(scanType + 1);
     EditExit = StayingExit(k);
 }
@@ -129,16 +135,16 @@ void ScanTypeSlot(uint8_t& scanType, const Slot& s) {
 // and Up then moves on, Tab too unless it marks the slot.
 void FlagSlot(uint8_t& flags, const Slot& s, bool tabMarks) {
     PutText(FlagName(s.bit), s.row, s.col, color::Focus);
-    uint8_t k;
+    uint16_t k;
     do {
         PutText(Mark((flags & s.bit) != 0), s.row, FlagMarkCol(s), color::Value);
-        k = ReadToggleKey();
+        k = WaitKeyCode();
         if (Flips(k)) flags ^= s.bit;
     } while (Flips(k));
-    switch (k) {
+    switch (const uint8_t named = NamedExit(k)) {
         case exits::Esc:
         case exits::F10:
-        case exits::Up: EditExit = k; break;
+        case exits::Up: EditExit = named; break;
         case exits::Tab: EditExit = tabMarks ? exits::Tab : exits::Enter; break;
         default: EditExit = exits::Enter; break;
     }
@@ -146,7 +152,7 @@ void FlagSlot(uint8_t& flags, const Slot& s, bool tabMarks) {
 
 void CdRomSlot(uint8_t& flags, const Slot& s) {
     PutText((flags & CdRom) ? "YES" : "NO ", s.row, s.col, color::Focus);
-    const uint8_t k = ReadToggleKey();
+    const uint16_t k = WaitKeyCode();
     if (Flips(k)) flags ^= CdRom;
     EditExit = StayingExit(k);
 }

@@ -85,9 +85,9 @@ void NoteNameMade(const std::string& path);
 // would otherwise be read whole for every area. Names that others create
 // or remove meanwhile go unseen, so only a run that may look at the board
 // as it was when it started opens one: the commands of the command line.
-// The directories this process makes through MakeDirectory are added as
-// they are made (NoteNameMade), so that a command that makes some finds
-// them. A session never opens one, since it must find what others create.
+// The directories this process makes through MakeBoardDirectories are
+// added as they are made (NoteNameMade), so that a command that makes some
+// finds them. A session never opens one, since it must find what others create.
 // Scopes nest; the outermost one's end forgets the names.
 struct DirectoryListingScope {
     DirectoryListingScope();

@@ -329,9 +329,7 @@ bool IsExistingDirectory(std::string_view boardPath) {
 
 bool MakeDirectory(std::string_view boardPath) {
     const std::optional<std::string> path = MapBoardPath(boardPath);
-    if (!path || mkdir(path->c_str(), 0777) != 0) return false;
-    NoteNameMade(*path);
-    return true;
+    return path && mkdir(path->c_str(), 0777) == 0;
 }
 
 std::string DirectoryFailureReason(int error) {
@@ -365,10 +363,7 @@ bool MakeDirectory(std::string_view boardPath, std::string& reason) {
                        : std::string("the name is not valid");
         return false;
     }
-    if (mkdir(path->c_str(), 0777) == 0) {
-        NoteNameMade(*path);
-        return true;
-    }
+    if (mkdir(path->c_str(), 0777) == 0) return true;
     reason = DirectoryFailureReason(errno);
     return false;
 }

@@ -12,9 +12,41 @@ uint8_t ByteAt(std::string_view s, size_t i) { return i < s.size() ? static_cast
 
 bool InRange(uint8_t b, uint8_t low, uint8_t high) { return b >= low && b <= high; }
 
-// The length of the well-formed UTF-8 character at s[i] (Unicode's table
-// of well-formed byte sequences), 0 when the bytes there form none.
-size_t WellFormedLength(std::string_view s, size_t i) {
+// U+0080..U+009F: controls to a terminal that reads 8-bit C1 codes in
+// UTF-8 (CSI as U+009B, say).
+bool IsC1Control(std::string_view s, size_t i) { return ByteAt(s, i) == 0xC2 && ByteAt(s, i + 1) < 0xA0; }
+
+}  // namespace
+
+std::string ShownText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const uint8_t byte = ByteAt(text, i);
+        if (byte < 0x20 || byte == 0x7F) {
+            out += Cp437ToUtf8(byte);
+            ++i;
+            continue;
+        }
+        const size_t length = WellFormedUtf8Length(text, i);
+        if (length == 0) {
+            out += kReplacement;
+            ++i;
+        } else if (length == 2 && IsC1Control(text, i)) {
+            out += kReplacement;
+            i += 2;
+        } else {
+            out.append(text.substr(i, length));
+            i += length;
+        }
+    }
+    return out;
+}
+
+std::string BoardTextUtf8(std::string_view text) { return Cp437TextToUtf8(text); }
+
+size_t WellFormedUtf8Length(std::string_view s, size_t i) {
     const uint8_t lead = ByteAt(s, i);
     if (lead < 0x80) return 1;
     // The second byte's range depends on the lead; it rules out overlong
@@ -40,37 +72,3 @@ size_t WellFormedLength(std::string_view s, size_t i) {
     }
     return length;
 }
-
-// U+0080..U+009F: controls to a terminal that reads 8-bit C1 codes in
-// UTF-8 (CSI as U+009B, say).
-bool IsC1Control(std::string_view s, size_t i) { return ByteAt(s, i) == 0xC2 && ByteAt(s, i + 1) < 0xA0; }
-
-}  // namespace
-
-std::string ShownText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        const uint8_t byte = ByteAt(text, i);
-        if (byte < 0x20 || byte == 0x7F) {
-            out += Cp437ToUtf8(byte);
-            ++i;
-            continue;
-        }
-        const size_t length = WellFormedLength(text, i);
-        if (length == 0) {
-            out += kReplacement;
-            ++i;
-        } else if (length == 2 && IsC1Control(text, i)) {
-            out += kReplacement;
-            i += 2;
-        } else {
-            out.append(text.substr(i, length));
-            i += length;
-        }
-    }
-    return out;
-}
-
-std::string BoardTextUtf8(std::string_view text) { return Cp437TextToUtf8(text); }

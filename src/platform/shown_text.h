@@ -24,3 +24,8 @@ std::string ShownText(std::string_view text);
 // Board text (code page 437: a record's field, a board path) as UTF-8, byte
 // by byte: every byte has a picture there, so it holds no control.
 std::string BoardTextUtf8(std::string_view text);
+
+// The length of the well-formed UTF-8 character at text[at] (Unicode's
+// table of well-formed byte sequences: no overlong form, no surrogate,
+// nothing beyond U+10FFFF), 0 where the bytes there form none.
+size_t WellFormedUtf8Length(std::string_view text, size_t at);

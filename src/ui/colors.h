@@ -78,6 +78,10 @@ constexpr uint8_t ShutLabel = 0x17;  // the CD label while the CD-ROM bit is cle
 constexpr uint8_t ShutValue = 0x13;  // its stand-in texts
 constexpr uint8_t ShutMark = 0x12;   // and its mark
 
+// The Linux directory that the path field's create question would make,
+// over the status line while the question is up.
+constexpr uint8_t CreateNote = 0x1F;
+
 // The hint over the archive type slot.
 constexpr uint8_t HintFrame = 0x3B;
 constexpr uint8_t HintEdge = 0x38;
@@ -106,6 +110,13 @@ constexpr uint8_t WarningText = 0x4F;
 constexpr uint8_t PromptFrame = HintFrame;
 constexpr uint8_t PromptEdge = HintEdge;
 constexpr uint8_t PromptText = HintText;  // its label and its "not found"
+
+// The window of every key of the main screen (F1 there), in the colours of
+// the help box it extends.
+constexpr uint8_t KeyWindowFrame = HelpFrame;
+constexpr uint8_t KeyWindowEdge = HelpEdge;
+constexpr uint8_t KeyWindowKey = HelpKey;       // a key's name, and the window's title
+constexpr uint8_t KeyWindowWords = HelpAction;  // what the key does, and the window's notes
 
 // The two progress boxes, each with its bar: the cells done, the cells to
 // do, and the percentage after them.

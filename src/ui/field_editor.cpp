@@ -30,6 +30,16 @@ bool InClass(CharClass charClass, uint8_t ch) {
     return false;
 }
 
+// The character a typed (or pasted) one becomes in the field. A path field
+// stores the board's DOS form, so the "/" of a Linux habit or a pasted
+// path is its separator "\" and never a refused key that would run the
+// names together.
+uint8_t AsTypedInto(const FieldSpec& spec, uint8_t ch) {
+    if (spec.upperCase && ch >= 'a' && ch <= 'z') return static_cast<uint8_t>(ch - 'a' + 'A');
+    if (spec.charClass == CharClass::Path && ch == '/') return '\\';
+    return ch;
+}
+
 // The first byte of an extended key, before its scan code.
 constexpr uint8_t kExtended = 0;
 
@@ -199,8 +209,7 @@ void RunField(Field& f) {
     bool done = false;
     while (!done) {
         if (f.previewCol > 0) RefreshPreview(f);
-        uint8_t ch = ReadKey();
-        if (spec.upperCase && ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 'a' + 'A');
+        const uint8_t ch = AsTypedInto(spec, ReadKey());
         if (!AcceptedInClass(spec.charClass, ch)) {
             Beep();
             continue;

@@ -33,7 +33,7 @@ enum class CharClass : uint8_t {
     AnyText,    // 32..254 but 183 and 227: descriptions, access strings, searches
     FileName,   // letters, digits and ~!@#$%^&()-_{} (no dot)
     FileMask,   // a file name's characters and . ? *
-    Path,       // a file name's characters and : \ (no dot)
+    Path,       // a file name's characters and : \ (no dot); "/" types "\"
     Number,     // digits and . - +
     Digits,     // digits alone
     DateTime,   // digits and : / .

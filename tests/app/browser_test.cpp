@@ -531,30 +531,34 @@ protected:
     }
 };
 
-// Yes to the question, the directory cannot be made: the red box names the
-// path and the reason, a key brings the field back, Esc leaves the editor,
-// and the session goes on to write back an edit made afterwards.
+// The directory cannot be made: the red box names the path and the reason
+// (at once on a drive that is not mapped, else after the yes), a key brings
+// the field back, Esc leaves the editor, and the session goes on to write
+// back an edit made afterwards.
 TEST_F(BrowserPaths, AFailedCreationIsAMessageAndTheSessionGoesOn) {
     std::ofstream(work / "BLOCK") << "a file";
     struct Case {
         std::string typed;
+        bool asked;
         std::string message;
     };
     const Case cases[] = {
-        {"D:\\NEW", "Unable to create D:\\NEW\\: drive D is not mapped"},
-        {"BLOCK\\SUB", "Unable to create BLOCK\\SUB\\: a file is in the way"},
+        {"D:\\NEW", false, "Unable to create D:\\NEW\\: drive D is not mapped"},
+        {"BLOCK\\SUB", true, "Unable to create BLOCK\\SUB\\: a file is in the way"},
     };
     for (const auto& c : cases) {
         const auto before = ReadAll(board.dataDir / "FAREAS.DAT");
+        std::vector<uint16_t> after = {'q', key::Esc, 'e', 'K', key::Enter, key::Esc, 'y'};
+        if (c.asked) after.insert(after.begin(), 'y');
         const RunResult r = RunProgramWith(work, Joined({Typed({key::Enter, key::Down, key::Down, key::Down}),
-                                                         {AtOnce(c.typed + "\r")},
-                                                         Typed({'y', 'q', key::Esc, 'e', 'K', key::Enter, key::Esc, 'y'})}));
+                                                         {AtOnce(c.typed + "\r")}, Typed(after)}));
         ASSERT_FALSE(r.scriptExhausted) << c.typed << r.failure;
         EXPECT_EQ(r.exitCode, 0) << c.typed << " " << r.ioReport;
         ASSERT_GE(r.frames.size(), 8u);
+        const size_t box = c.asked ? 6 : 5;
         const int from = 41 - static_cast<int>(c.message.size() / 2);
-        EXPECT_EQ(FrameText(r.frames.at(6), 11, from, from + static_cast<int>(c.message.size()) - 1), c.message);
-        std::string field = FrameText(r.frames.at(7), 8, 27, 66);
+        EXPECT_EQ(FrameText(r.frames.at(box), 11, from, from + static_cast<int>(c.message.size()) - 1), c.message);
+        std::string field = FrameText(r.frames.at(box + 1), 8, 27, 66);
         field.erase(std::remove(field.begin(), field.end(), '\xB1'), field.end());
         EXPECT_EQ(field, c.typed + "\\");  // back in the field, not accepted
         // The record's path is as before; the later description edit is on the board.
@@ -568,7 +572,8 @@ TEST_F(BrowserPaths, AFailedCreationIsAMessageAndTheSessionGoesOn) {
 }
 
 // A path with a backslash and no drive is made at the root of the drive of
-// the current directory, where it is tested, and the question comes once.
+// the current directory, where it is tested, in the lower case of the
+// names there, and the question comes once.
 TEST_F(BrowserPaths, ALeadingBackslashIsMadeAtTheDrivesRoot) {
     fs::create_directories(scratch.path / "bbs" / "files" / "area0");  // record 0's files path exists
     const RunResult r = RunProgramWith(work, Joined({Typed({key::Enter, key::Down, key::Down, key::Down}),
@@ -576,8 +581,9 @@ TEST_F(BrowserPaths, ALeadingBackslashIsMadeAtTheDrivesRoot) {
                                                      Typed({'y', key::Up, key::F10, key::Esc, 'y'})}));
     ASSERT_FALSE(r.scriptExhausted) << r.failure;
     EXPECT_EQ(r.exitCode, 0) << r.ioReport;
-    EXPECT_TRUE(fs::is_directory(scratch.path / "FILES" / "NEW2"));
-    EXPECT_FALSE(fs::exists(work / "FILES"));
+    EXPECT_TRUE(fs::is_directory(scratch.path / "files" / "new2"));
+    EXPECT_FALSE(fs::exists(scratch.path / "FILES"));
+    EXPECT_FALSE(fs::exists(work / "files"));
     EXPECT_EQ(Text(BoardRecord(0).fbPath), "\\FILES\\NEW2\\");
     int questions = 0;
     for (const auto& f : r.frames) {

@@ -1,6 +1,7 @@
 // daxor list gives where each area's two paths land on this machine, as
 // the area editor finds them (each name in any case), after every field it
-// gave before; import takes lists with those fields and lists without.
+// gave before; import and apply take lists with those fields and lists
+// without.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -131,10 +132,22 @@ TEST_F(ListPathsTest, ImportTakesListsWithTheLinuxPathsAndWithout) {
     EXPECT_NE(fromJson.find("skipped\t3\tAREA3\t"), std::string::npos) << fromJson;
     EXPECT_EQ(imported(oldJson.dump()), fromJson);
 
+    // apply takes list's output back as the board, which it is already:
+    // with the Linux paths or without, nothing to write.
+    for (const std::string& text : {tsv, oldTsv, json.dump(), oldJson.dump()}) {
+        const CliRun r = Run({"apply", "--dry-run", ListFile("list", text).string()});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_NE(r.out.find("as the list has them already: nothing to change, nothing written"), std::string::npos) << r.out;
+    }
+
     json[1]["linuxFilesPath"] = 7;
     const CliRun wrong = Run({"import", "--dry-run", ListFile("wrong.json", json.dump(1)).string()});
     EXPECT_EQ(wrong.code, 1);
     EXPECT_NE(wrong.err.find("linuxFilesPath: not of the type daxor list gives it"), std::string::npos) << wrong.err;
+    const CliRun wrongApply = Run({"apply", "--dry-run", ListFile("wrong.json", json.dump(1)).string()});
+    EXPECT_EQ(wrongApply.code, 1);
+    EXPECT_NE(wrongApply.err.find("linuxFilesPath"), std::string::npos) << wrongApply.err;
 }
 
 }  // namespace

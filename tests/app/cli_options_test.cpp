@@ -107,6 +107,12 @@ TEST_F(CommandOptionsTest, DoubleDashEndsTheOptions) {
     EXPECT_NE(imported.out.find("would add 1 area from -x (dirs)"), std::string::npos) << imported.out;
     ExpectUsageError(Run({"import", "--dry-run", "-x"}), "daxor: unknown argument '-x'");
 
+    std::ofstream(work / "-l") << Run({"list"}).out;
+    const CliRun applied = Run({"apply", "--dry-run", "--", "-l"});
+    EXPECT_EQ(applied.code, 0) << applied.err;
+    EXPECT_NE(applied.out.find("8 areas, as the list has them already"), std::string::npos) << applied.out;
+    ExpectUsageError(Run({"apply", "-l"}), "daxor: unknown argument '-l'");
+
     const CliRun restored = Run({"restore", "--dry-run", "--", "-1"});
     EXPECT_EQ(restored.code, kNothingRestored) << restored.err;
     EXPECT_NE(restored.err.find("-1: no such backup"), std::string::npos) << restored.err;
@@ -135,6 +141,7 @@ TEST_F(CommandOptionsTest, AnOptionWithoutItsValueIsAUsageError) {
         {{"check", "--create-missing=yes"}, "daxor: unknown argument '--create-missing=yes'"},
         {{"check", "--dry-run"}, "daxor: --dry-run goes with --create-missing"},
         {{"restore", "--quiet=no"}, "daxor: unknown argument '--quiet=no'"},
+        {{"apply", "--dry-run=yes", "-"}, "daxor: unknown argument '--dry-run=yes'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -9,14 +9,12 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/cli.h"
 #include "data/area_record.h"
 #include "platform/file_faults.h"
-#include "terminal/cp437.h"
 #include "support/board_test.h"
 #include "support/cli_run.h"
 #include "support/kill_harness.h"
@@ -25,27 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Utf8(std::string_view cp437) {
-    std::string s;
-    for (const char c : cp437) s += Cp437ToUtf8(static_cast<uint8_t>(c));
-    return s;
-}
-
-std::vector<uint8_t> BytesOf(const std::vector<AreaRecord>& areas) {
-    const auto* p = reinterpret_cast<const uint8_t*>(areas.data());
-    return {p, p + areas.size() * sizeof(AreaRecord)};
-}
-
-void PutBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
-    std::ofstream(p, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<uint8_t> Joined(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 ino_t InodeOf(const fs::path& p) {
     struct stat st {};
@@ -109,21 +86,15 @@ std::vector<std::string> SortLines(const std::vector<AreaRecord>& areas, const s
     return lines;
 }
 
-class SortTest : public BoardTest {
+class SortTest : public WritingCommandTest {
 protected:
-    ScopedEnv drives{"DAXOR_DRIVES", ""};
-    ScopedEnv backups{"DAXOR_BACKUPS", "9"};
     std::vector<uint8_t> workCopy = {'w', 'o', 'r', 'k'};
 
     void SetUp() override {
-        BoardTest::SetUp();
+        WritingCommandTest::SetUp();
         board.areas = KeyedAreas();
         WriteTheBoard();
     }
-
-    fs::path Dat() const { return board.dataDir / "FAREAS.DAT"; }
-    fs::path Idx() const { return board.dataDir / "FAREAS.IDX"; }
-    fs::path Bak() const { return board.dataDir / "FAREAS.BAK"; }
 
     // The board as SetUp wrote it, no backup beside it, and a work copy
     // of an earlier session that no command may touch.

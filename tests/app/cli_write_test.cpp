@@ -35,16 +35,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<uint8_t> BytesOf(const std::vector<AreaRecord>& areas) {
-    const auto* p = reinterpret_cast<const uint8_t*>(areas.data());
-    return {p, p + areas.size() * sizeof(AreaRecord)};
-}
-
-void PutBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
-    std::ofstream(p, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 ino_t InodeOf(const fs::path& p) {
     struct stat st {};
     return stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
@@ -65,30 +55,22 @@ std::vector<std::string> NamesLike(const fs::path& dir, const std::string& name)
 
 const std::vector<std::string> kReverseSort = {"sort", "--by=description", "--reverse"};
 
-class FrameTest : public BoardTest {
+class FrameTest : public WritingCommandTest {
 protected:
-    ScopedEnv drives{"DAXOR_DRIVES", ""};
-    ScopedEnv backups{"DAXOR_BACKUPS", "9"};
     // The edits of an earlier session, which no writing command touches.
     std::vector<AreaRecord> earlierEdits = {MakeArea(50, "Earlier edit", "EDIT50")};
     std::vector<AreaRecord> reversed;  // the board's areas the other way round
 
     void SetUp() override {
-        BoardTest::SetUp();
+        WritingCommandTest::SetUp();
         reversed.assign(board.areas.rbegin(), board.areas.rend());
         Afresh();
     }
 
-    fs::path Dat() const { return board.dataDir / "FAREAS.DAT"; }
-    fs::path Idx() const { return board.dataDir / "FAREAS.IDX"; }
-
     // The board of eight areas, in order by description, with an older
     // backup beside it, and the earlier session's work copy.
     void Afresh() {
-        fs::remove_all(board.dataDir);
-        fs::remove_all(work);
-        fs::create_directories(work);
-        WriteTheBoard();
+        WriteTheBoardAfresh();
         PutBytes(board.dataDir / "FAREAS.BAK", BytesOf({MakeArea(60, "Older board", "OLD60")}));
         PutBytes(work / "FAREAS.DAX", BytesOf(earlierEdits));
     }

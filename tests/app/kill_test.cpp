@@ -9,9 +9,9 @@
 // that it catches under way. A restore (daxor restore) killed at any
 // moment leaves such a pair too, and every copy of the board kept before
 // it still under some name, and so does each command that writes the
-// board from the command line (daxor sort, daxor import). A failure
-// names the run, its delay or write and the seed: DAXOR_KILL_SEED=<seed>
-// repeats the random choices.
+// board from the command line (daxor sort, daxor import, daxor apply). A
+// failure names the run, its delay or write and the seed:
+// DAXOR_KILL_SEED=<seed> repeats the random choices.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -34,6 +34,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "data/area_sort.h"
 #include "board/sample_board.h"
@@ -1054,25 +1056,9 @@ bool SameRecordsInAnyOrder(const std::vector<uint8_t>& a, const std::vector<uint
     return left == right;
 }
 
-// A command that writes the board from the command line, killed as a
-// script's run of it may be.
-struct WritingCommand {
-    const char* name;
-    std::vector<std::string> args;  // "LIST" stands for the list file below
-    std::string list;               // the list it reads, when it reads one
-    std::string doneLine;           // the start of its last line, a whole run's
-    bool movesAreasOnly;            // a sort: the board's own records in another order
-};
-
-std::string TwoDirectories() { return "\\NEW\\ONE  First new area\r\n\\NEW\\TWO  Second new area\r\n"; }
-
-const WritingCommand kWritingCommands[] = {
-    {"sort", {"sort", "--by=description", "--reverse"}, "", "sorted " + std::to_string(kBoardAreas) + " areas by description, reversed: ", true},
-    // Two areas before the first: every record of the board moves on by two.
-    {"import", {"import", "--at=0", "--cd-label=KILLED", "LIST"}, TwoDirectories(), "added 2 areas from ", false},
-};
-
-class KilledCommand : public ::testing::TestWithParam<WritingCommand> {
+// A writing command (sort, apply) as a script runs it, killed at moments
+// spread over the whole of its run.
+class KilledCommand : public ::testing::Test {
 protected:
     KillBoard board;
     std::vector<std::vector<uint8_t>> kept;  // FAREAS.BAK and FAREAS.B01 before the command
@@ -1080,14 +1066,14 @@ protected:
     DatAndIndex written;                     // what the command is to leave
     std::map<std::string, int> states;
     std::string failures;
-    ScratchDir outputs;  // its output, and the list it reads
+    ScratchDir outputs;
+    std::vector<std::string> args;  // the command's
 
     void SetUp() override {
         SetTestTimeLimit(kKillTestTimeLimit);
         SKIP_IN_SANITIZED_BUILD();
         MakeBoard(board, true);
         for (size_t by = 1; by <= 2; ++by) kept.push_back(Rotated(board.files.dat, by));
-        PutFile(outputs.path / "LIST.TXT", std::vector<uint8_t>(GetParam().list.begin(), GetParam().list.end()));
     }
 
     void Afresh() {
@@ -1097,31 +1083,7 @@ protected:
         PutFile(board.work / "FAREAS.DAX", workCopy);
     }
 
-    void Start(CommandRun& run) {
-        std::vector<std::string> args = GetParam().args;
-        for (std::string& a : args) {
-            if (a == "LIST") a = (outputs.path / "LIST.TXT").string();
-        }
-        StartCommand(run, board.work, args, BoardEnvironment(board), outputs.path);
-    }
-
-    // What a whole run left is what every killed one is judged against.
-    void CheckTheWholeRun() {
-        const WritingCommand& c = GetParam();
-        written.dat = ReadFileBytes(board.spec.dataDir / "FAREAS.DAT");
-        written.idx = IndexBytes(RecordsOf(written.dat));
-        ASSERT_NE(written.dat, board.files.dat) << "the " << c.name << " changed nothing: the runs would tell nothing";
-        if (c.movesAreasOnly) {
-            ASSERT_TRUE(SameRecordsInAnyOrder(written.dat, board.files.dat)) << "the sort did not move whole records";
-        } else {
-            ASSERT_EQ(written.dat.size(), board.files.dat.size() + 2 * kAreaRecordSize);
-            ASSERT_TRUE(std::equal(board.files.dat.begin(), board.files.dat.end(), written.dat.begin() + 2 * kAreaRecordSize))
-                << "the board's own areas did not move on whole by two";
-        }
-        ASSERT_EQ(ReadFileBytes(board.spec.dataDir / "FAREAS.IDX"), written.idx);
-        const std::vector<uint8_t> out = ReadFileBytes(outputs.path / "out");
-        ASSERT_NE(std::string(out.begin(), out.end()).find(c.doneLine), std::string::npos);
-    }
+    void Start(CommandRun& run) { StartCommand(run, board.work, args, BoardEnvironment(board), outputs.path); }
 
     void Judge(const std::string& name, const CommandRun& run) {
         const std::string how = name + ", " + HowItEnded(run) + ": ";
@@ -1140,61 +1102,122 @@ protected:
             failures += how + std::to_string(copies.generations) + " backups left of " + std::to_string(kept.size()) + "\n";
         if (ReadFileBytes(board.work / "FAREAS.DAX") != workCopy) failures += how + "the work copy changed\n";
         for (const auto& e : fs::directory_iterator(board.work))
-            if (e.path().filename() != "FAREAS.DAX") failures += how + "it left " + e.path().string() + " in the work directory\n";
+            if (e.path().filename() != "FAREAS.DAX") failures += how + "the command left " + e.path().string() + " in the work directory\n";
     }
-};
 
-// SIGKILL at moments spread over the whole run of each writing command
-// on a board of nearly 32000 areas (the real program, as a script starts
-// it, its output to files), timed from its start by a first run:
-// FAREAS.DAT is the old file or the new one, FAREAS.IDX one that goes
-// with it (or empty), every board kept before is still under some name,
-// and the work copy is as it was.
-TEST_P(KilledCommand, LeavesTheBoardFilesAPairAndEveryBackup) {
-    const WritingCommand& c = GetParam();
-    const uint64_t seed = RunSeed();
-    std::mt19937_64 rng(seed);
-    std::chrono::microseconds whole{};
-    {
+    // A whole run, timed from its start, which writes the board the kills
+    // are to find (old or new) and says `said`; its time.
+    std::chrono::microseconds MeasuredRun(const std::string& said) {
         Afresh();
         CommandRun run;
         const auto start = Clock::now();
         Start(run);
-        ASSERT_TRUE(WaitForCommand(run, kStepTimeout));
-        whole = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
-        ASSERT_EQ(HowItEnded(run), "exit 0");
-        CheckTheWholeRun();
-        if (HasFatalFailure()) return;
+        EXPECT_TRUE(WaitForCommand(run, kStepTimeout));
+        const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+        EXPECT_EQ(HowItEnded(run), "exit 0");
+        written.dat = ReadFileBytes(board.spec.dataDir / "FAREAS.DAT");
+        written.idx = IndexBytes(RecordsOf(written.dat));
+        EXPECT_NE(written.dat, board.files.dat) << "the command changed nothing: the runs would tell nothing";
+        EXPECT_EQ(ReadFileBytes(board.spec.dataDir / "FAREAS.IDX"), written.idx);
+        const std::vector<uint8_t> out = ReadFileBytes(outputs.path / "out");
+        EXPECT_NE(std::string(out.begin(), out.end()).find(said), std::string::npos) << std::string(out.begin(), out.end());
         Judge("the measured run", run);
-        ASSERT_EQ(states["new with its index"], 1) << failures;
-        ASSERT_TRUE(failures.empty()) << failures;
+        EXPECT_EQ(states["new with its index"], 1) << failures;
+        EXPECT_TRUE(failures.empty()) << failures;
         states.clear();
+        return whole;
     }
-    int inside = 0;  // killed after the command's first change in the data directory
-    for (int run = 1; run <= kRuns; ++run) {
-        const double stretch = (run - 1 + std::uniform_real_distribution<double>(0, 1)(rng)) / kRuns;
-        const auto delay = std::chrono::microseconds(static_cast<int64_t>(stretch * static_cast<double>(whole.count())));
-        const std::string name = "run " + std::to_string(run) + " (kill " + std::to_string(delay.count()) + " us after the start, the " +
-                                 c.name + " takes " + std::to_string(whole.count()) + " us, " + SeedNote(seed) + ")";
-        Afresh();
-        FileWatch dir;
-        ASSERT_TRUE(Watch(dir, board.spec.dataDir, kDirectoryChanges));
-        CommandRun command;
-        Start(command);
-        std::this_thread::sleep_for(delay);
-        KillCommand(command);
-        ASSERT_TRUE(HowItEnded(command) == "killed by signal 9" || HowItEnded(command) == "exit 0") << name << ": " << HowItEnded(command);
-        if (HowItEnded(command) == "killed by signal 9" && SawChange(dir)) ++inside;
-        Judge(name, command);
+
+    // SIGKILL at moments spread over a run that takes `whole`, from its
+    // start: each run leaves a pair of board files that belong together,
+    // every board kept before, the work copy as it was; and some kill came
+    // after the command had begun to write the board.
+    void KillAtMomentsSpreadOver(std::chrono::microseconds whole, const std::string& what) {
+        const uint64_t seed = RunSeed();
+        std::mt19937_64 rng(seed);
+        int inside = 0;  // killed after the command's first change in the data directory
+        for (int run = 1; run <= kRuns; ++run) {
+            const double stretch = (run - 1 + std::uniform_real_distribution<double>(0, 1)(rng)) / kRuns;
+            const auto delay = std::chrono::microseconds(static_cast<int64_t>(stretch * static_cast<double>(whole.count())));
+            const std::string name = "run " + std::to_string(run) + " (kill " + std::to_string(delay.count()) + " us after the start, " +
+                                     what + " takes " + std::to_string(whole.count()) + " us, " + SeedNote(seed) + ")";
+            Afresh();
+            FileWatch dir;
+            ASSERT_TRUE(Watch(dir, board.spec.dataDir, kDirectoryChanges));
+            CommandRun command;
+            Start(command);
+            std::this_thread::sleep_for(delay);
+            KillCommand(command);
+            ASSERT_TRUE(HowItEnded(command) == "killed by signal 9" || HowItEnded(command) == "exit 0") << name << ": " << HowItEnded(command);
+            if (HowItEnded(command) == "killed by signal 9" && SawChange(dir)) ++inside;
+            Judge(name, command);
+        }
+        EXPECT_TRUE(failures.empty()) << "runs that lost a board or left a pair of files that do not belong together (" << SummaryOf(states)
+                                      << "):\n"
+                                      << failures;
+        EXPECT_GT(inside, 0) << "no kill came after " << what << " had begun to write the board (" << SummaryOf(states)
+                             << "): the runs tried no moment inside its write-back";
     }
-    EXPECT_TRUE(failures.empty()) << "runs that lost a board or left a pair of files that do not belong together (" << SummaryOf(states)
-                                  << "):\n"
-                                  << failures;
-    EXPECT_GT(inside, 0) << "no kill came after the " << c.name << " had begun to write the board (" << SummaryOf(states)
-                         << "): the runs tried no moment inside its write-back";
+};
+
+class KilledSort : public KilledCommand {};
+
+// SIGKILL at moments spread over the whole sort of a board of nearly
+// 32000 areas (the real program, as a script starts it, its output to
+// files), timed from its start by a first run: FAREAS.DAT is the old file
+// or the sorted one, FAREAS.IDX one that goes with it (or empty), every
+// board kept before is still under some name, and the work copy is as it
+// was.
+TEST_F(KilledSort, LeavesTheBoardFilesAPairAndEveryBackup) {
+    args = {"sort", "--by=description", "--reverse"};
+    const auto whole = MeasuredRun("sorted " + std::to_string(kBoardAreas) + " areas by description, reversed: ");
+    if (HasFailure()) return;
+    ASSERT_TRUE(SameRecordsInAnyOrder(written.dat, board.files.dat)) << "the sort did not move whole records";
+    KillAtMomentsSpreadOver(whole, "the sort");
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, KilledCommand, ::testing::ValuesIn(kWritingCommands),
-                         [](const ::testing::TestParamInfo<WritingCommand>& i) { return std::string(i.param.name); });
+class KilledImport : public KilledCommand {};
+
+// The same for daxor import of two areas before the first: every record
+// of the board moves on by two.
+TEST_F(KilledImport, LeavesTheBoardFilesAPairAndEveryBackup) {
+    const fs::path list = outputs.path / "LIST.TXT";
+    std::ofstream(list, std::ios::binary) << "\\NEW\\ONE  First new area\r\n\\NEW\\TWO  Second new area\r\n";
+    args = {"import", "--at=0", "--cd-label=KILLED", list.string()};
+    const auto whole = MeasuredRun("added 2 areas from ");
+    if (HasFailure()) return;
+    ASSERT_EQ(written.dat.size(), board.files.dat.size() + 2 * kAreaRecordSize);
+    ASSERT_TRUE(std::equal(board.files.dat.begin(), board.files.dat.end(), written.dat.begin() + 2 * kAreaRecordSize))
+        << "the board's own areas did not move on whole by two";
+    KillAtMomentsSpreadOver(whole, "the import");
+}
+
+class KilledApply : public KilledCommand {};
+
+// The same for daxor apply of list's own JSON with every hundredth files
+// path changed: FAREAS.DAT is the old file or the edited one.
+TEST_F(KilledApply, LeavesTheBoardFilesAPairAndEveryBackup) {
+    ScratchDir lists;
+    {
+        Afresh();
+        CommandRun list;
+        StartCommand(list, board.work, {"list", "--format=json"}, BoardEnvironment(board), lists.path);
+        ASSERT_TRUE(WaitForCommand(list, kStepTimeout));
+        ASSERT_EQ(HowItEnded(list), "exit 0");
+    }
+    const std::vector<uint8_t> listed = ReadFileBytes(lists.path / "out");
+    nlohmann::ordered_json areas = nlohmann::ordered_json::parse(listed.begin(), listed.end());
+    ASSERT_EQ(areas.size(), static_cast<size_t>(kBoardAreas));
+    int changed = 0;
+    for (size_t i = 0; i < areas.size(); i += 100, ++changed) areas[i]["filesPath"] = "C:\\MOVED\\" + std::to_string(i) + "\\";
+    const fs::path edited = lists.path / "edited.json";
+    std::ofstream(edited) << areas.dump();
+    args = {"apply", edited.string()};
+    const auto whole = MeasuredRun(std::to_string(kBoardAreas) + " areas (" + std::to_string(kBoardAreas) + " before): 0 added, 0 removed, 0 moved, " +
+                                   std::to_string(changed) + " changed (" + std::to_string(changed) + " fields)");
+    if (HasFailure()) return;
+    KillAtMomentsSpreadOver(whole, "the apply");
+}
+
 
 }  // namespace

@@ -129,14 +129,20 @@ TEST_F(AreaEditor, F10KeepsTheChangesFromAFieldOrAFlagSlot) {
     editRecord = original;
     std::vector<uint16_t> keys = Repeat(key::Down, 12);  // slot 13, NoRatio
     keys.push_back(key::Space);
-    keys.push_back('D');  // the byte of F10
+    keys.push_back(key::F10);
     StartHeadlessBackend(Typed(keys));
     EditArea();
     EXPECT_EQ(EditExit, 68);
     EXPECT_EQ(editRecord.areaFlags, 4 | 32 | NoRatio);  // the host's bits stay
 }
 
-TEST_F(AreaEditor, ToggleSlotsActOnTheKeysByteValue) {
+// The toggle slots tell a character from an extended key by the whole key
+// code: "H", "P" and "D" carry the scan codes of Up, Down and F10 in their
+// character byte, and Alt+D carries the character of Space in its scan
+// code, yet each acts as every other ordinary key does in the slot (a flag
+// moves on, the scan type and the CD-ROM bit keep the focus) and none
+// closes the form, moves back or flips a value.
+TEST_F(AreaEditor, ToggleSlotsTellCharactersFromExtendedKeys) {
     struct Case {
         const char* name;
         int downs;  // to reach the slot
@@ -146,15 +152,26 @@ TEST_F(AreaEditor, ToggleSlotsActOnTheKeysByteValue) {
         uint8_t scanType;
     };
     const uint8_t host = 4 | 32;
+    const uint16_t h = KeyCodeForChar('H');
+    const uint16_t p = KeyCodeForChar('P');
+    const uint16_t d = KeyCodeForChar('D');
+    const uint16_t altD = 0x2000;
     const Case cases[] = {
-        {"FlagEnterAndSpaceFlipAndStay", 12, {key::Enter, key::Space, key::Enter, key::Esc}, {13, 13, 13, 13}, host, 1},
+        {"FlagEnterAndSpaceFlipAndStay", 12, {key::Enter, key::Space, key::Enter, key::Esc}, {13, 13, 13, 13},
+         host | NoRatio, 1},
         {"FlagTabMovesOn", 12, {key::Tab, key::Esc}, {13, 14}, host, 1},
-        {"FlagLetterMovesOn", 12, {'x', key::Esc}, {13, 14}, host, 1},
-        {"FlagHIsUp", 12, {'H', key::Esc}, {13, 12}, host, 1},
-        {"FlagPIsNotDown", 12, {'P', key::Esc}, {13, 14}, host, 1},
-        {"ScanEnterStepsAndStays", 10, {key::Enter, key::Space, key::Tab, 'x', key::Esc}, {11, 11, 11, 11, 11}, host, 0},
-        {"ScanHAndPMove", 10, {'P', key::Up, 'H', key::Esc}, {11, 12, 11, 10}, host, 1},
-        {"CdRomTabStays", 15, {key::Tab, 'P', key::Esc}, {16, 16, 1}, host, 1},
+        {"FlagUpGoesBack", 12, {key::Up, key::Esc}, {13, 12}, host, 1},
+        {"FlagHMovesOn", 12, {h, key::Esc}, {13, 14}, host, 1},
+        {"FlagPMovesOn", 12, {p, key::Esc}, {13, 14}, host, 1},
+        {"FlagDMovesOn", 12, {d, key::Esc}, {13, 14}, host, 1},
+        {"FlagLowerCaseAndRawBytes", 12, {'h', 'D', key::Esc}, {13, 14, 15}, host, 1},
+        {"FlagAltDMovesOnUnflipped", 12, {altD, key::Esc}, {13, 14}, host, 1},
+        {"ScanEnterStepsAndStays", 10, {key::Enter, key::Space, key::Tab, 'x', key::Esc}, {11, 11, 11, 11, 11}, host,
+         0},
+        {"ScanLettersStay", 10, {h, p, d, altD, key::Esc}, {11, 11, 11, 11, 11}, host, 1},
+        {"ScanArrowsMove", 10, {key::Down, key::Up, key::Up, key::Esc}, {11, 12, 11, 10}, host, 1},
+        {"CdRomLettersStay", 15, {h, p, d, altD, key::Tab, key::Esc}, {16, 16, 16, 16, 16, 16}, host, 1},
+        {"CdRomDownGoesRound", 15, {key::Down, key::Esc}, {16, 1}, host, 1},
     };
     for (const auto& c : cases) {
         editRecord = original;
@@ -168,14 +185,14 @@ TEST_F(AreaEditor, ToggleSlotsActOnTheKeysByteValue) {
         const auto& frames = HeadlessFrames();
         for (size_t i = static_cast<size_t>(c.downs); i < frames.size(); ++i) slots.push_back(FocusedSlot(frames[i]));
         EXPECT_EQ(slots, c.slots) << c.name;
+        EXPECT_EQ(EditExit, 27) << c.name;  // only the Esc at the end closed the form
 
         editRecord = original;
         keys.back() = key::F10;
         StartHeadlessBackend(Typed(keys));
         EditArea();
         EXPECT_EQ(EditExit, 68) << c.name;
-        const uint8_t expectedFlags = c.flags ^ ((std::string(c.name) == "FlagEnterAndSpaceFlipAndStay") ? NoRatio : 0);
-        EXPECT_EQ(editRecord.areaFlags, expectedFlags) << c.name;
+        EXPECT_EQ(editRecord.areaFlags, c.flags) << c.name;
         EXPECT_EQ(editRecord.scanType, c.scanType) << c.name;
     }
 }

@@ -194,10 +194,10 @@ TEST_F(GlobalChangeTest, TheCdLabelMarkKeepsItsStateDimmedWhileTheBitIsClear) {
 TEST_F(GlobalChangeTest, PathsAreNormalisedButNeverTestedAndEmptyStaysEmpty) {
     Make("AB");
     // Slot 3 (fbPath): type a path that does not exist, mark it, go on to
-    // slot 4 and leave it empty, mark it too, then F10.
-    RunEditor({key::Down, key::Down, 'Q', ':', '\\', 'N', 'O', 'N', 'E', key::Tab, key::Down, key::Tab, key::F10});
+    // slot 4 and leave it empty, mark it too, then F10. A "/" is typed as "\\".
+    RunEditor({key::Down, key::Down, 'Q', ':', '/', 'N', 'O', '\\', 'N', 'E', key::Tab, key::Down, key::Tab, key::F10});
     const AreaRecord r = At(0);
-    EXPECT_EQ(Text(r.fbPath), "Q:\\NONE\\");
+    EXPECT_EQ(Text(r.fbPath), "Q:\\NO\\NE\\");
     EXPECT_EQ(Text(r.filesPath), "");
 }
 
@@ -213,6 +213,25 @@ TEST_F(GlobalChangeTest, F10InTheScanTypeSlotStartsThePass) {
     GlobalChange();
     EXPECT_EQ(At(0).scanType, 2);  // Default OFF stepped to Mandatory
     EXPECT_EQ(At(1).scanType, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The template's toggle slots run on the area editor's engine: a "D" in
+// the scan type or a flag slot is a letter there too, not F10, so the pass
+// waits for the F10 (here never given) and every key gets its turn.
+TEST_F(GlobalChangeTest, LettersInTheToggleSlotsNeitherStartThePassNorCloseTheForm) {
+    Make("AB");
+    const uint16_t d = KeyCodeForChar('D');
+    std::vector<uint16_t> keys(9, key::Down);  // slot 10, the scan type
+    for (uint16_t k : {d, key::Tab, KeyCodeForChar('H'), key::Down, key::Down, d, key::Tab, d, key::Esc}) keys.push_back(k);
+    StartHeadlessBackend(Typed(keys));
+    GlobalChange();
+    EXPECT_EQ(EditExit, 27);
+    EXPECT_EQ(HeadlessFrames().size(), keys.size());
+    ExpectBytesCarried();
 }
 
 }  // namespace

@@ -12,7 +12,11 @@
 
 #include "platform/backend.h"
 #include "platform/keyboard.h"
+#include "support/browser_frames.h"
+#include "support/decoded_keys.h"
 #include "support/guards.h"
+#include "support/scratch_dir.h"
+#include "support/key_script.h"
 #include "support/program_runner.h"
 #include "support/screen_support.h"
 #include "ui/dialogs.h"
@@ -57,14 +61,7 @@ protected:
     }
     void TearDown() override { StopHeadlessBackend(); }
 
-    // Every directory below the scratch root, relative to it.
-    std::set<std::string> Directories() const {
-        std::set<std::string> dirs;
-        for (const auto& entry : fs::recursive_directory_iterator(root)) {
-            if (entry.is_directory()) dirs.insert(fs::relative(entry.path(), root).string());
-        }
-        return dirs;
-    }
+    std::set<std::string> Directories() const { return DirectoriesBelow(root); }
 };
 
 TEST(PathNormalisation, AddBackslashOnlyWhenMissing) {
@@ -122,85 +119,10 @@ TEST_F(PathFields, DirExistsOnlyForDirectories) {
     for (const auto& [path, exists] : cases) EXPECT_EQ(DirExists(path), exists) << path;
 }
 
-// The levels of the document's examples and the edge cases around them.
-// New names are made as typed; existing ones are found whatever their case.
-// Each made path is then found by DirExists: both go through one mapping.
-TEST_F(PathFields, MakePathCreatesTheMissingLevels) {
-    struct Case {
-        fs::path cwd;
-        std::string path;
-        std::vector<std::string> created;
-    };
-    const std::vector<Case> cases = {
-        {root / "d" / "work", "C:\\BBS\\NEW\\AREA\\", {"c/bbs/NEW", "c/bbs/NEW/AREA"}},
-        {c / "bbs", "NEW\\AREA\\", {"c/bbs/NEW", "c/bbs/NEW/AREA"}},
-        // A leading backslash starts at the root of the cwd's drive.
-        {c / "bbs", "\\NEW\\", {"c/NEW"}},
-        {c / "bbs" / "files", "\\FILES\\NEW2\\", {"c/FILES", "c/FILES/NEW2"}},
-        {c / "bbs" / "files", "\\BBS\\FILES\\NEW2", {"c/bbs/files/NEW2"}},
-        {root / "d" / "work", "\\NEW\\", {"d/NEW"}},
-        {c, "\\NEW\\", {"c/NEW"}},
-        {c, "NEW\\", {"c/NEW"}},
-        {root / "outside", "NEW\\AREA", {"outside/NEW", "outside/NEW/AREA"}},
-        {root / "d" / "work", "C:\\NEW\\DEEP\\ER\\", {"c/NEW", "c/NEW/DEEP", "c/NEW/DEEP/ER"}},
-        {c / "bbs", "C:\\", {}},
-        {c / "bbs", "C:", {}},
-        {c / "bbs", "D:X", {}},
-        {c / "bbs", "D:NEW", {}},
-        {c / "bbs", "C:BBS\\", {}},
-        {c / "bbs", "C:\\BBS\\FILES\\", {}},
-    };
-    for (const Case& k : cases) {
-        fs::current_path(k.cwd);
-        std::set<std::string> expected = Directories();
-        expected.insert(k.created.begin(), k.created.end());
-        std::string reason;
-        EXPECT_TRUE(MakePath(k.path, reason)) << k.path << ": " << reason;
-        EXPECT_EQ(Directories(), expected) << k.path << " in " << k.cwd;
-        EXPECT_EQ(fs::current_path(), k.cwd) << k.path;
-        if (!k.created.empty()) {
-            EXPECT_TRUE(DirExists(NormalizePath(k.path, false))) << k.path;
-        }
-        for (const std::string& dir : k.created) fs::remove_all(root / dir);
-    }
-}
-
-// A level that cannot be made is reported, not fatal: nothing is made, the
-// working directory stays, and the reason is one the sysop can act on.
-TEST_F(PathFields, MakePathSaysWhyALevelCannotBeMade) {
-    setenv("DAXOR_DRIVES", ("C=" + c.string() + ";F=" + (root / "unmounted").string()).c_str(), 1);
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"E:\\NEW\\AREA\\", "drive E is not mapped"},
-        {"e:x", "drive E is not mapped"},
-        {"F:\\NEW\\", "drive F is not ready"},
-        {"C:\\BBS\\README\\", "a file is in the way"},
-        {"C:\\BBS\\README\\AREA\\", "a file is in the way"},
-        {"README\\AREA\\", "a file is in the way"},
-    };
-    const std::set<std::string> before = Directories();
-    for (const auto& [path, why] : cases) {
-        std::string reason;
-        EXPECT_FALSE(MakePath(path, reason)) << path;
-        EXPECT_EQ(reason, why) << path;
-        EXPECT_EQ(Directories(), before) << path;
-        EXPECT_EQ(fs::current_path(), c / "bbs") << path;
-    }
-}
-
-// A working directory the board cannot name (here one with a backslash in
-// its name) still takes relative paths, inside it, where DirExists looks.
-TEST_F(PathFields, MakePathUnderAnUnnamableCwdMakesItThere) {
-    const fs::path odd = root / "outside" / "back\\slash";
-    fs::create_directories(odd);
-    fs::current_path(odd);
-    EXPECT_FALSE(DirExists("NEW\\"));
-    std::string reason;
-    EXPECT_TRUE(MakePath("NEW\\", reason)) << reason;
-    EXPECT_TRUE(fs::is_directory(odd / "NEW"));
-    EXPECT_TRUE(DirExists("NEW\\"));
-}
-
-TEST_F(PathFields, AskCreateDirIsNoOnlyForN) {
+// The question's box keeps its text; the Linux directory a yes makes is
+// on the status line while it is up, cut from the left when it is long,
+// and the line is put back with everything else the question covered.
+TEST_F(PathFields, AskCreateDirIsNoOnlyForNAndShowsWhereAYesCreates) {
     const std::vector<std::pair<uint16_t, bool>> cases = {
         {key::UpperN, false}, {key::LowerN, false}, {kY, true},      {0x1579, true},
         {key::Enter, true},   {key::Esc, true},     {0x3100, true},
@@ -208,7 +130,7 @@ TEST_F(PathFields, AskCreateDirIsNoOnlyForN) {
     for (const auto& [code, yes] : cases) {
         const auto before = Snapshot();
         StartHeadlessBackend({{code}});
-        EXPECT_EQ(AskCreateDir(), yes) << std::hex << code;
+        EXPECT_EQ(AskCreateDir("/srv/bbs/files/new"), yes) << std::hex << code;
         EXPECT_EQ(Snapshot(), before) << std::hex << code;
         ASSERT_EQ(HeadlessFrames().size(), 1u);
         const auto& shown = HeadlessFrames()[0];
@@ -218,13 +140,21 @@ TEST_F(PathFields, AskCreateDirIsNoOnlyForN) {
         }
         EXPECT_EQ(shown[(9 * 80 + 4) * 2 + 1], 0x48);  // the box's top left corner
         EXPECT_EQ(shown[(11 * 80 + 74) * 2 + 1], 0x4C);  // its bottom right one
+        EXPECT_EQ(FrameText(shown, 25), " Creates /srv/bbs/files/new" + std::string(53, ' '));
+        for (int col = 1; col <= 80; ++col) ASSERT_EQ(shown[(24 * 80 + col - 1) * 2 + 1], 0x1F) << col;
     }
+
+    const std::string deep = "/srv/" + std::string(60, 'd') + "/files/new";
+    StartHeadlessBackend({{kY}});
+    AskCreateDir(deep);
+    const std::string note = FrameText(HeadlessFrames()[0], 25);
+    EXPECT_EQ(note, " Creates ..." + deep.substr(deep.size() - 67) + " ");
 }
 
 TEST_F(PathFields, AKeyTypedAheadAnswersTheQuestion) {
     StartHeadlessBackend({{'a', key::LowerN}});
     EXPECT_EQ(ReadKeyCode(), 'a');
-    EXPECT_FALSE(AskCreateDir());
+    EXPECT_FALSE(AskCreateDir("/x"));
     EXPECT_EQ(HeadlessFrames().size(), 1u);  // no wait for the answer
 }
 
@@ -270,14 +200,30 @@ TEST_F(PathFields, NoToTheQuestionReturnsToTheFieldWithTheNormalText) {
     EXPECT_EQ(FrameText(frames[2], 11), FrameText(frames[0], 11));  // the question is gone
 }
 
-TEST_F(PathFields, YesToTheQuestionCreatesTheDirectory) {
-    ShortString<40> field = Field("c:\\bbs\\new\\area");
-    StartHeadlessBackend({{key::Enter}, {kY}});
-    EditPathField(field, 8);
-    EXPECT_EQ(Text(field), "c:\\bbs\\new\\area\\");
-    EXPECT_EQ(EditExit, 13);
-    EXPECT_TRUE(fs::is_directory(c / "bbs" / "new" / "area"));
-    EXPECT_EQ(HeadlessFrames().size(), 2u);
+// A path typed or pasted with "/" is stored with "\\", its missing levels
+// are made in the lower case of the board around them, and the question
+// names where they go.
+TEST_F(PathFields, YesCreatesTheDirectoryTypedWithSlashesInTheBoardsCase) {
+    const std::vector<std::pair<const char*, KeyBatch>> cases = {
+        {"Typed", AtOnce("c:/bbs/new/area\r")},
+        {"Pasted", PastedText("c:/bbs/new/area")},
+    };
+    for (const auto& [name, keys] : cases) {
+        ShortString<40> field = Field("C:\\BBS\\FILES\\");
+        KeyBatch typed = keys;
+        if (std::string(name) == "Pasted") typed.push_back(key::Enter);
+        StartHeadlessBackend({typed, {kY}});
+        EditPathField(field, 8);
+        EXPECT_EQ(Text(field), "C:\\BBS\\NEW\\AREA\\") << name;
+        EXPECT_EQ(EditExit, 13) << name;
+        EXPECT_TRUE(fs::is_directory(c / "bbs" / "new" / "area")) << name;
+        EXPECT_FALSE(fs::exists(c / "bbs" / "NEW")) << name;
+        const auto& frames = HeadlessFrames();
+        ASSERT_EQ(frames.size(), 2u) << name;
+        EXPECT_EQ(FrameText(frames[1], 11, 8, 72), kQuestion) << name;
+        EXPECT_EQ(TrimBlanks(FrameText(frames[1], 25)), "Creates " + (c / "bbs" / "new" / "area").string()) << name;
+        fs::remove_all(c / "bbs" / "new");
+    }
 }
 
 // Esc gives back the field as it was when the slot was entered, bytes
@@ -293,12 +239,14 @@ TEST_F(PathFields, EscLeavesWithTheValueFromTheSlotsEntryUntested) {
     typedThenEsc.push_back(key::Esc);
     const KeyBatch missing = AtOnce("c:\\bbs\\new\r");
     const KeyBatch unmapped = AtOnce("e:\\new\r");
+    const KeyBatch blocked = AtOnce("c:\\bbs\\readme\\area\r");
     const std::vector<Case> cases = {
         {"MissingAtEntry", "C:\\BBS\\GONE", {typedThenEsc}},
         {"AtOnce", "C:\\BBS\\GONE", {{key::Esc}}},
         {"AfterNo", "C:\\BBS\\FILES\\", {missing, {key::UpperN}, {key::Esc}}},
         {"AfterNoTwice", "c:\\bbs\\files", {missing, {key::UpperN}, missing, {key::LowerN}, {key::Esc}}},
-        {"AfterAFailedCreation", "C:\\BBS\\FILES\\", {unmapped, {kY}, {'x'}, {key::Esc}}},
+        {"AfterAFailedCreation", "C:\\BBS\\FILES\\", {blocked, {kY}, {'x'}, {key::Esc}}},
+        {"AfterTheUnmappedDrivesBox", "C:\\BBS\\FILES\\", {unmapped, {'x'}, {key::Esc}}},
     };
     for (const Case& k : cases) {
         ShortString<40> field = Field(k.initial);
@@ -314,42 +262,53 @@ TEST_F(PathFields, EscLeavesWithTheValueFromTheSlotsEntryUntested) {
     }
 }
 
-// Yes to the question, and the directory cannot be made: the red box names
-// the path and the reason until a key (one typed with the answer does not
-// count), then the field comes back with the text as after No.
+// The directory cannot be made: the red box names the path and the reason
+// until a key (one typed with the answer does not count), then the field
+// comes back with the text as after No. On a drive that is not mapped the
+// box comes at once, since a yes could only fail; elsewhere after the yes.
 TEST_F(PathFields, AFailedCreationIsShownAndTheFieldComesBack) {
     setenv("DAXOR_DRIVES", ("C=" + c.string()).c_str(), 1);
     struct Case {
         std::string typed;
+        bool asked;
         std::string message;
+        std::string shown;  // the field when it comes back
     };
     const std::string longPath = "D:\\" + std::string(36, 'L');
     const std::vector<Case> cases = {
-        {"D:\\NEW", "Unable to create D:\\NEW\\: drive D is not mapped"},
-        {"C:\\BBS\\README\\AREA", "Unable to create C:\\BBS\\README\\AREA\\: a file is in the way"},
+        {"D:\\NEW", false, "Unable to create D:\\NEW\\: drive D is not mapped", "D:\\NEW\\"},
+        {"d:/new", false, "Unable to create D:\\NEW\\: drive D is not mapped", "D:\\NEW\\"},
+        {"C:\\BBS\\README\\AREA", true, "Unable to create C:\\BBS\\README\\AREA\\: a file is in the way",
+         "C:\\BBS\\README\\AREA\\"},
         // Too long for the box: the path gives way from the left.
-        {longPath, "Unable to create ..." + std::string(22, 'L') + "\\: drive D is not mapped"},
+        {longPath, false, "Unable to create ..." + std::string(22, 'L') + "\\: drive D is not mapped", longPath + "\\"},
     };
     for (const Case& k : cases) {
         ASSERT_LE(k.message.size(), kMessageWidth) << k.message;
         ShortString<40> field = Field("C:\\BBS\\FILES\\");
         const std::set<std::string> before = Directories();
-        StartHeadlessBackend({AtOnce(k.typed + "\r"), {kY, 'q'}, {'x'}, AtOnce("C:\\BBS\r")});
+        std::vector<KeyBatch> keys = {AtOnce(k.typed + "\r")};
+        if (k.asked) keys.push_back({kY, 'q'});
+        keys.push_back({'x'});
+        keys.push_back(AtOnce("C:\\BBS\r"));
+        StartHeadlessBackend(keys);
         EditPathField(field, 8);
         EXPECT_EQ(Text(field), "C:\\BBS\\") << k.typed;
         EXPECT_EQ(Directories(), before) << k.typed;
         const auto& frames = HeadlessFrames();
-        ASSERT_EQ(frames.size(), 4u) << k.typed;
-        const auto& box = frames[2];
+        ASSERT_EQ(frames.size(), keys.size()) << k.typed;
+        const size_t boxAt = k.asked ? 2 : 1;
+        const auto& box = frames[boxAt];
         const int from = 41 - static_cast<int>(k.message.size() / 2);
         EXPECT_EQ(FrameText(box, 11, from, from + static_cast<int>(k.message.size()) - 1), k.message);
         EXPECT_EQ(FrameText(box, 11, 6, from - 1), std::string(static_cast<size_t>(from - 6), ' '));
         EXPECT_EQ(box[(10 * 80 + from - 1) * 2 + 1], 0x4F);
         EXPECT_EQ(box[(9 * 80 + 4) * 2 + 1], 0x48);   // the box's top left corner
         EXPECT_EQ(box[(11 * 80 + 74) * 2 + 1], 0x4C);  // its bottom right one
-        EXPECT_EQ(FieldShown(frames[3], 8), NormalizePath(k.typed, false)) << k.typed;
+        EXPECT_EQ(FrameText(box, 25), FrameText(frames[0], 25)) << k.typed;  // no note without the question
+        EXPECT_EQ(FieldShown(frames[boxAt + 1], 8), k.shown) << k.typed;
         for (int row = 10; row <= 13; ++row) {  // what the box covered is back
-            EXPECT_EQ(FrameText(frames[3], row), FrameText(frames[0], row)) << k.typed << " row " << row;
+            EXPECT_EQ(FrameText(frames[boxAt + 1], row), FrameText(frames[0], row)) << k.typed << " row " << row;
         }
     }
 }

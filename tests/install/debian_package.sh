@@ -4,10 +4,14 @@
 #  - its control fields: name, the project's version, this machine's
 #    architecture, a maintainer, section utils, a short and a long
 #    description, and Depends worked out from the libraries daxor links;
-#  - its files: the two programs (0755, stripped) and the manual page
-#    compressed with gzip -9n (0644), nothing else;
-#  - the packed daxor runs and prints the version, and the packed page is
-#    the page of the source tree.
+#  - its files: the two programs (0755, stripped), the manual page
+#    compressed with gzip -9n (0644) with a link to it for the sample
+#    builder, and in /usr/share/doc/daxor the machine-readable copyright
+#    and the changelog (gzip -9n) of this version, signed by the package's
+#    maintainer; nothing else;
+#  - the packed daxor runs and prints the version, the packed builder's
+#    usage names it as installed, and the packed page is the page of the
+#    source tree.
 #
 #   bash tests/install/debian_package.sh <cpack> <build-dir> <source-dir> <version>
 #
@@ -96,8 +100,10 @@ for lib in $needed; do
 done
 
 # Regular files with their modes, as dpkg would unpack them.
-files=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $1, $NF }' | sort -k2)
+files=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $1, $6, $7, $8 }' | sed 's/ *$//' | sort -k2)
 expected=$(printf '%s\n' '-rwxr-xr-x ./usr/bin/daxor' '-rwxr-xr-x ./usr/bin/daxor-sample-board' \
+    '-rw-r--r-- ./usr/share/doc/daxor/changelog.Debian.gz' '-rw-r--r-- ./usr/share/doc/daxor/copyright' \
+    'lrwxrwxrwx ./usr/share/man/man1/daxor-sample-board.1.gz -> daxor.1.gz' \
     '-rw-r--r-- ./usr/share/man/man1/daxor.1.gz')
 [ "$files" = "$expected" ] || fail "package files:"$'\n'"$files"$'\n'"expected:"$'\n'"$expected"
 
@@ -105,6 +111,21 @@ page="$scratch/root/usr/share/man/man1/daxor.1.gz"
 if [ -f "$page" ]; then
     gzip -9n <"$sourcedir/docs/daxor.1" | cmp -s - "$page" ||
         fail "daxor.1.gz is not docs/daxor.1 compressed with gzip -9n"
+fi
+
+doc="$scratch/root/usr/share/doc/daxor"
+if [ -f "$doc/copyright" ]; then
+    [ "$(head -n 1 "$doc/copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+        fail "copyright is not in the machine-readable format: $(head -n 1 "$doc/copyright")"
+    grep -q '^Files: \*$' "$doc/copyright" || fail "copyright has no Files: * paragraph"
+fi
+if [ -f "$doc/changelog.Debian.gz" ]; then
+    changelog=$(gzip -dc "$doc/changelog.Debian.gz")
+    [[ "$(head -n 1 <<<"$changelog")" == "daxor ($version) "* ]] ||
+        fail "the changelog's first entry is not of $version: $(head -n 1 <<<"$changelog")"
+    grep -Fq -- " -- $(field Maintainer)  " <<<"$changelog" || fail "the changelog is not signed by $(field Maintainer)"
+    gzip -dc "$doc/changelog.Debian.gz" | gzip -9n | cmp -s - "$doc/changelog.Debian.gz" ||
+        fail "changelog.Debian.gz is not compressed with gzip -9n"
 fi
 
 for program in daxor daxor-sample-board; do
@@ -116,6 +137,8 @@ for program in daxor daxor-sample-board; do
 done
 got=$("$scratch/root/usr/bin/daxor" --version 2>&1)
 [ "$got" = "daxor $version" ] || fail "the packed daxor --version printed '$got'"
+got=$("$scratch/root/usr/bin/daxor-sample-board" --help 2>&1 | head -n 1)
+[[ "$got" == "usage: daxor-sample-board "* ]] || fail "the packed daxor-sample-board --help begins '$got'"
 
 if [ "$failures" -ne 0 ]; then
     echo "debian_package: $failures check(s) failed"

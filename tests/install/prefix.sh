@@ -2,7 +2,8 @@
 # `cmake --install` into a fresh prefix:
 #  - installs exactly bin/daxor, bin/daxor-sample-board and
 #    share/man/man1/daxor.1 (no test, benchmark or fuzz target);
-#  - the installed daxor runs and prints the project's version;
+#  - the installed daxor runs and prints the project's version, and the
+#    installed builder's usage and messages name it daxor-sample-board;
 #  - the installed builder writes a board that the installed daxor opens
 #    with the settings the builder prints, away from the source tree;
 #  - the page installed is the page of the source tree.
@@ -43,6 +44,11 @@ done
 
 got=$("$prefix/bin/daxor" --version 2>&1)
 [ "$got" = "daxor $version" ] || fail "daxor --version printed '$got'"
+# The builder names itself as installed, in its usage and its messages.
+got=$("$prefix/bin/daxor-sample-board" --help 2>&1 | head -n 1)
+[[ "$got" == "usage: daxor-sample-board "* ]] || fail "daxor-sample-board --help begins '$got'"
+got=$("$prefix/bin/daxor-sample-board" 2>&1 | head -n 1)
+[ "$got" = "daxor-sample-board: no directory given" ] || fail "daxor-sample-board without DIR said '$got'"
 
 cmp -s "$sourcedir/docs/daxor.1" "$prefix/share/man/man1/daxor.1" ||
     fail "share/man/man1/daxor.1 differs from docs/daxor.1"

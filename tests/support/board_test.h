@@ -39,6 +39,28 @@ protected:
     }
 };
 
+// A board for the commands that write it (sort, apply, the frame they
+// share): the drive map and the number of backups kept as the tests
+// expect them, whatever the environment says, and the board's files.
+class WritingCommandTest : public BoardTest {
+protected:
+    ScopedEnv drives{"DAXOR_DRIVES", ""};
+    ScopedEnv backups{"DAXOR_BACKUPS", "9"};
+
+    std::filesystem::path Dat() const { return board.dataDir / "FAREAS.DAT"; }
+    std::filesystem::path Idx() const { return board.dataDir / "FAREAS.IDX"; }
+    std::filesystem::path Bak() const { return board.dataDir / "FAREAS.BAK"; }
+
+    // The board written anew in a data directory of nothing else, beside
+    // an empty work directory.
+    void WriteTheBoardAfresh() {
+        std::filesystem::remove_all(board.dataDir);
+        std::filesystem::remove_all(work);
+        std::filesystem::create_directories(work);
+        WriteTheBoard();
+    }
+};
+
 // The board written and its configuration read, the working directory the
 // work directory, and the headless screen up: for tests that call the data
 // functions of a session directly instead of running the whole program.

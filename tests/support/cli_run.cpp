@@ -6,12 +6,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "app/cli.h"
 #include "support/guards.h"
 #include "support/kill_harness.h"
 #include "support/program_runner.h"
+#include "terminal/cp437.h"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +28,7 @@ CliRun RunCommandIn(const fs::path& dir, const std::vector<std::string>& args) {
     return r;
 }
 
-CliRun RunBinaryIn(const fs::path& dir, const fs::path& outDir, const std::vector<std::string>& args) {
+CliRun RunBinaryIn(const fs::path& dir, const fs::path& outDir, const std::vector<std::string>& args, const fs::path& input) {
     const fs::path outFile = outDir / "out", errFile = outDir / "err";
     const std::string binary = DaxorBinary();
     std::vector<char*> argv{const_cast<char*>(binary.c_str())};
@@ -34,7 +36,7 @@ CliRun RunBinaryIn(const fs::path& dir, const fs::path& outDir, const std::vecto
     argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-        const int in = open("/dev/null", O_RDONLY);
+        const int in = open(input.c_str(), O_RDONLY);
         const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(120);
@@ -127,4 +129,25 @@ void ExpectUsageError(const CliRun& r, const std::string& line) {
     ASSERT_GT(lines.size(), 1u) << r.err;
     EXPECT_EQ(lines[0], line);
     EXPECT_EQ(lines[1].rfind("Usage: daxor", 0), 0u) << lines[1];
+}
+
+std::vector<uint8_t> BytesOf(const std::vector<AreaRecord>& areas) {
+    const auto* p = reinterpret_cast<const uint8_t*>(areas.data());
+    return {p, p + areas.size() * sizeof(AreaRecord)};
+}
+
+std::vector<uint8_t> Joined(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+void PutBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Utf8(std::string_view cp437) {
+    std::string s;
+    for (const char c : cp437) s += Cp437ToUtf8(static_cast<uint8_t>(c));
+    return s;
 }

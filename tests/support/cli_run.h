@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "data/area_record.h"
+
 struct CliRun {
     int code = -1;
     std::string out;
@@ -18,9 +20,11 @@ struct CliRun {
 // RunCommandLine with the working directory dir for the while.
 CliRun RunCommandIn(const std::filesystem::path& dir, const std::vector<std::string>& args);
 
-// The real daxor in dir, standard input /dev/null, its output to files in
-// outDir and no controlling terminal; the environment is the test's.
-CliRun RunBinaryIn(const std::filesystem::path& dir, const std::filesystem::path& outDir, const std::vector<std::string>& args);
+// The real daxor in dir, standard input from input (/dev/null unless
+// given), its output to files in outDir and no controlling terminal; the
+// environment is the test's.
+CliRun RunBinaryIn(const std::filesystem::path& dir, const std::filesystem::path& outDir, const std::vector<std::string>& args,
+                   const std::filesystem::path& input = "/dev/null");
 
 // Each name under root with its bytes (regular files) and modification
 // time: a file written, touched, made or removed shows.
@@ -51,3 +55,12 @@ std::vector<std::string> SplitAt(const std::string& line, char sep);
 // A usage error: exit 2, nothing on standard output, line first on
 // standard error and the usage after it.
 void ExpectUsageError(const CliRun& r, const std::string& line);
+
+// The bytes of records as a board file holds them, one run of bytes after
+// another, and a file made of bytes.
+std::vector<uint8_t> BytesOf(const std::vector<AreaRecord>& areas);
+std::vector<uint8_t> Joined(std::vector<uint8_t> a, const std::vector<uint8_t>& b);
+void PutBytes(const std::filesystem::path& p, const std::vector<uint8_t>& bytes);
+
+// Board text (code page 437) as the commands print it.
+std::string Utf8(std::string_view cp437);

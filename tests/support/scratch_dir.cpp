@@ -27,3 +27,11 @@ ScratchMount::ScratchMount(const fs::path& at, unsigned long flags, const char* 
 ScratchMount::~ScratchMount() {
     if (mounted) umount2(point.c_str(), MNT_DETACH);
 }
+
+std::set<std::string> DirectoriesBelow(const std::filesystem::path& root) {
+    std::set<std::string> dirs;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.is_directory()) dirs.insert(std::filesystem::relative(entry.path(), root).string());
+    }
+    return dirs;
+}

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
+#include <string>
 
 // A temporary directory that removes itself with everything in it. Its path
 // is canonical, as getcwd() reports it once a test has moved into it.
@@ -13,6 +15,10 @@ struct ScratchDir {
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
 };
+
+// Every directory below root, each as its path relative to root: what a
+// test compares before and after a step that may make directories.
+std::set<std::string> DirectoriesBelow(const std::filesystem::path& root);
 
 // A tmpfs mounted over a directory for the life of the object, with the
 // given mount(2) flags (MS_SYNCHRONOUS for a disk that writes every change

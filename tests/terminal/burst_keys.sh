@@ -70,10 +70,10 @@ expect_shown() {
 
 "$builder" "$scratch/board" >"$scratch/board.env" || { echo "burst_keys: make_sample_board failed"; exit 1; }
 mkdir -p "$scratch/work"
+# One setting a line; DAXOR_DRIVES holds a ";", so the lines are exported
+# as they stand rather than read as shell.
 cat >"$scratch/run.sh" <<EOF
-set -a
-. '$scratch/board.env'
-set +a
+while IFS= read -r setting; do export "\$setting"; done <'$scratch/board.env'
 cd '$scratch/work' || exit 1
 TERM=xterm-256color sh -c 'echo \$\$ > "\$1"; exec "\$2"' sh '$scratch/daxor.pid' '$daxor'
 echo \$? > '$scratch/daxor.exit'

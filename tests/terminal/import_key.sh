@@ -58,9 +58,9 @@ expect_shown() {
 "$builder" "$scratch/board" >"$scratch/board.env" || { echo "import_key: make_sample_board failed"; exit 1; }
 mkdir -p "$scratch/work" "$scratch/cd"
 printf '\\UTILS\\DISK   Disk utilities\r\n\r\nGAMES\r\n' >"$scratch/cd/dirs.txt"
-set -a
-. "$scratch/board.env"
-set +a
+# One setting a line; DAXOR_DRIVES holds a ";", so the lines are exported
+# as they stand rather than read as shell.
+while IFS= read -r setting; do export "$setting"; done <"$scratch/board.env"
 before=$("$daxor" list | wc -l)
 cat >"$scratch/run.sh" <<EOF
 cd '$scratch/work' || exit 1

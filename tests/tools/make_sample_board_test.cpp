@@ -70,6 +70,12 @@ ToolRun RunBuilder(const fs::path& dir, const std::vector<std::string>& args) { 
 
 constexpr const char* kUsageLine = "usage: make_sample_board [--force] [--areas N] DIR\n";
 
+// What the builder prints for a board under root whose CONFIG.VP is in
+// configDir: drive C is root, drive D (the CD-ROM areas) root/cdrom.
+std::string Settings(const fs::path& configDir, const fs::path& root) {
+    return "VP=" + configDir.string() + "\nDAXOR_DRIVES=C=" + root.string() + ";D=" + root.string() + "/cdrom\n";
+}
+
 class SampleBuilder : public ::testing::Test {
 protected:
     ScratchDir scratch;
@@ -160,7 +166,7 @@ TEST_F(SampleBuilder, AreasGivesABoardOfThatSizeWithAMatchingIndex) {
         const ToolRun r = RunBuilder(cwd, {"--areas", std::to_string(n), name});
         ASSERT_EQ(r.code, 0) << r.err;
         const fs::path root = fs::absolute(cwd / name);
-        EXPECT_EQ(r.out, "VP=" + (root / "bbs").string() + "\nDAXOR_DRIVES=C=" + root.string() + "\n");
+        EXPECT_EQ(r.out, Settings(root / "bbs", root));
         const fs::path data = root / "bbs/data";
         const auto dat = ReadAll(data / "FAREAS.DAT");
         ASSERT_EQ(dat.size(), static_cast<size_t>(n) * 411);
@@ -180,6 +186,32 @@ TEST_F(SampleBuilder, AreasGivesABoardOfThatSizeWithAMatchingIndex) {
         EXPECT_EQ(names.size(), named);
         EXPECT_TRUE(fs::exists(root / "bbs/CONFIG.VP"));
     }
+}
+
+// A newcomer's first `daxor check` on a fresh board, the bundled one or a
+// large one, finds nothing wrong: every directory its areas name is there,
+// on both drives the builder's settings map.
+TEST_F(SampleBuilder, AFreshBoardPassesDaxorCheck) {
+    EnvGuard bbs("BBS"), vp("VP"), drives("DAXOR_DRIVES");
+    unsetenv("BBS");
+    const fs::path work = cwd / "work";
+    fs::create_directories(work);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"bundled"}, {"--areas", "3000", "large"}}) {
+        SCOPED_TRACE(args.back());
+        const ToolRun r = RunBuilder(cwd, args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        const fs::path root = cwd / args.back();
+        ASSERT_EQ(r.out, Settings(root / "bbs", root));
+        setenv("VP", (root / "bbs").c_str(), 1);
+        setenv("DAXOR_DRIVES", ("C=" + root.string() + ";D=" + (root / "cdrom").string()).c_str(), 1);
+        const ToolRun check = RunIn(BuiltProgram("daxor"), work, {"check"});
+        EXPECT_EQ(check.code, 0);
+        EXPECT_EQ(check.out, "");
+        EXPECT_EQ(check.err, "");
+        EXPECT_TRUE(fs::is_directory(root / "cdrom/simtel"));
+        EXPECT_TRUE(fs::is_directory(root / "bbs/files/area35"));
+    }
+    EXPECT_TRUE(fs::is_directory(cwd / "large/bbs/files/area2999"));
 }
 
 // Everything under dir: each file's bytes, each directory as "/", each
@@ -300,14 +332,18 @@ TEST_F(SampleBuilder, ForceReplacesTheBoardInTheNamesItHas) {
         SCOPED_TRACE(areas);
         const ToolRun r = RunBuilder(cwd, {"--force", "--areas", std::to_string(areas), "board"});
         ASSERT_EQ(r.code, 0) << r.err;
-        EXPECT_EQ(r.out, "VP=" + (root / "BBS").string() + "\nDAXOR_DRIVES=C=" + root.string() + "\n");
+        EXPECT_EQ(r.out, Settings(root / "BBS", root));
         EXPECT_EQ(r.err, "");
 
-        EXPECT_EQ(Listing(root), (std::set<std::string>{"BBS"}));
+        EXPECT_EQ(Listing(root), (std::set<std::string>{"BBS", "cdrom"}));
         EXPECT_EQ(Listing(root / "BBS"), (std::set<std::string>{"config.vp", "Data", "FILES", "fb"}));
         EXPECT_EQ(Listing(root / "BBS/Data"),
                   (std::set<std::string>{"fareas.dat", "FAREAS.IDX", "archive.dat", "FAREAS.BAK", "USERS.DAT"}));
-        EXPECT_EQ(Listing(root / "BBS/FILES"), (std::set<std::string>{"AREA0", "area1", "area2"}));
+        // The area directory there already is used as it is.
+        std::set<std::string> areaDirs{"AREA0"};
+        for (int n = 1; n < kSampleAreas; ++n)
+            if (n != 32 && n != 33) areaDirs.insert("area" + std::to_string(n));
+        EXPECT_EQ(Listing(root / "BBS/FILES"), areaDirs);
         const auto fresh = FreshBoard(areas);
         // A shorter board leaves nothing of the longer one behind it.
         for (const auto& [onDisk, written] : {std::pair{"BBS/config.vp", "bbs/CONFIG.VP"},
@@ -328,8 +364,8 @@ TEST_F(SampleBuilder, ForceWritesTheSpellingDaxorReads) {
     const auto lowerBefore = Tree(root / "bbs");
     const ToolRun r = RunBuilder(cwd, {"--force", "board"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "VP=" + (root / "BBS").string() + "\nDAXOR_DRIVES=C=" + root.string() + "\n");
-    EXPECT_EQ(Listing(root), (std::set<std::string>{"BBS", "bbs"}));
+    EXPECT_EQ(r.out, Settings(root / "BBS", root));
+    EXPECT_EQ(Listing(root), (std::set<std::string>{"BBS", "bbs", "cdrom"}));
     EXPECT_EQ(Changes(lowerBefore, Tree(root / "bbs")), std::vector<std::string>{});
 
     const fs::path work = cwd / "work";
@@ -367,7 +403,7 @@ TEST_F(SampleBuilder, ADirectoryWithoutABoardGetsOne) {
         args.push_back(c.dir);
         const ToolRun r = RunBuilder(cwd, args);
         ASSERT_EQ(r.code, 0) << r.err;
-        EXPECT_EQ(r.out, "VP=" + (root / "bbs").string() + "\nDAXOR_DRIVES=C=" + root.string() + "\n");
+        EXPECT_EQ(r.out, Settings(root / "bbs", root));
         const auto tree = Tree(root);
         for (const auto& [name, bytes] : fresh) EXPECT_TRUE(tree.contains(name) && tree.at(name) == bytes) << name;
         for (const std::string& file : c.planted) EXPECT_EQ(tree.at(file), "planted " + file);

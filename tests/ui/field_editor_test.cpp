@@ -113,6 +113,12 @@ const EditCase kCases[] = {
     {"FileNameClassRefusesDot", "", FileName, 8, false, {Ch('A'), Ch('.'), key::Enter}, "A", 13, "A_______", 1},
     {"PathClassTakesColonAndBackslash", "", Path, 12, false, {Ch('C'), Ch(':'), Ch('\\'), key::Enter}, "C:\\", 13,
      "C:\\_________", 0},
+    // A path field stores the DOS form: "/" is its separator, typed as "\".
+    // Elsewhere "/" is itself, or refused.
+    {"PathClassTypesSlashAsBackslash", "", Path, 12, true, {Ch('c'), Ch(':'), Ch('/'), Ch('b'), Ch('/'), key::Enter},
+     "C:\\B\\", 13, "C:\\B\\_______", 0},
+    {"DateTimeKeepsItsSlash", "", DateTime, 8, false, {Ch('1'), Ch('/'), Ch('2'), key::Enter}, "1/2", 13, "1/2_____", 0},
+    {"FileNameRefusesSlash", "", FileName, 8, true, {Ch('a'), Ch('/'), key::Enter}, "A", 13, "A_______", 1},
     {"DelAtEndSilent", "AB", AnyText, 8, false, {key::End, key::Del, key::Enter}, "AB", 13, "AB______", 0},
     {"DelUnderCursor", "ABC", AnyText, 8, false, {key::Home, key::Del, key::Enter}, "BC", 13, "BC______", 0},
     {"LeftAtStartAndRightAtEndBeep", "AB", AnyText, 8, false, {key::Home, key::Left, key::End, key::Right, key::Enter},
@@ -296,6 +302,7 @@ TEST_F(FieldEditorScreen, APasteIsTypedAsItsCharacters) {
         {"CodePage437Characters", "", AnyText, 8, false, {}, "\xc3\xa9\xc2\xb1", "\x82\xF1", 0},
         {"UntypeableBeepsAndTheRestIsTyped", "", AnyText, 8, false, {}, "a\xe2\x82\xac" "b", "ab", 1},
         {"TheHouseIsCharacter127", "", AnyText, 8, false, {}, "a\xe2\x8c\x82", "a\x7F", 0},
+        {"APathTakesSlashesAsBackslashes", "", Path, 24, true, {}, "/srv/bbs/files/new/", "\\SRV\\BBS\\FILES\\NEW\\", 0},
     };
     for (const PasteCase& c : cases) {
         std::vector<KeyBatch> script = Typed(c.before);

@@ -1,10 +1,12 @@
 #include "board/sample_board.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
 #include <fstream>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -15,6 +17,27 @@ template <size_t N>
 void SetWithJunk(ShortString<N>& s, const std::string& text, uint8_t junk) {
     std::memset(s.chars, junk, N);
     Assign(s, text);
+}
+
+// Where a DOS path lands under the board's root: the drive's directory,
+// then each name in lower case. Empty for a drive the board does not map.
+fs::path SampleDirectory(const std::string& dosPath) {
+    if (dosPath.size() < 2 || dosPath[1] != ':') return {};
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(dosPath[0])));
+    const auto drive = std::find_if(std::begin(kSampleDrives), std::end(kSampleDrives),
+                                    [letter](const SampleDrive& d) { return d.letter == letter; });
+    if (drive == std::end(kSampleDrives)) return {};
+    fs::path dir = drive->under;
+    std::string name;
+    for (const char c : dosPath.substr(2) + "\\") {
+        if (c == '\\' || c == '/') {
+            if (!name.empty()) dir /= name;
+            name.clear();
+        } else {
+            name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+    }
+    return dir;
 }
 
 template <typename Record>
@@ -167,4 +190,21 @@ BoardSpec SampleBoard(const fs::path& root, int areas) {
         spec.areas.push_back(MakeArea(n, n % 5 == 0 ? "`0B" + text : text, "FA" + std::to_string(n)));
     }
     return spec;
+}
+
+std::string SampleDriveMap(const fs::path& root) {
+    std::string map;
+    for (const SampleDrive& drive : kSampleDrives) {
+        const fs::path dir = *drive.under ? root / drive.under : root;
+        map += (map.empty() ? "" : ";") + std::string(1, drive.letter) + "=" + dir.string();
+    }
+    return map;
+}
+
+std::vector<fs::path> AreaDirectories(const std::vector<AreaRecord>& areas) {
+    std::set<fs::path> dirs;
+    for (const AreaRecord& a : areas)
+        for (const std::string& path : {Text(a.filesPath), Text(a.fbPath)})
+            if (fs::path dir = SampleDirectory(path); !dir.empty()) dirs.insert(dir);
+    return {dirs.begin(), dirs.end()};
 }

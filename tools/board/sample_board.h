@@ -57,3 +57,20 @@ constexpr int kMaxBoardAreas = 32000;
 // bundled ones, then plain areas with names of their own, so that the
 // program can be tried at the scale of a large board.
 BoardSpec SampleBoard(const std::filesystem::path& root, int areas = kSampleAreas);
+
+// The drives the sample board's paths name and where each lands under the
+// board's root: C is the root itself, D a CD-ROM copied to DIR/cdrom.
+struct SampleDrive {
+    char letter;
+    const char* under;
+};
+inline constexpr SampleDrive kSampleDrives[] = {{'C', ""}, {'D', "cdrom"}};
+
+// The DAXOR_DRIVES value that maps those drives under root.
+std::string SampleDriveMap(const std::filesystem::path& root);
+
+// The directories that the areas' files paths and file-list paths name on
+// the sample drives, relative to the root, each once and in byte order, in
+// lower case as a board copied from DOS has them. Paths on other drives
+// and paths without one have none.
+std::vector<std::filesystem::path> AreaDirectories(const std::vector<AreaRecord>& areas);

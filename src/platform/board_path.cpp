@@ -310,13 +310,24 @@ std::string AsciiLowerName(std::string_view name) {
 }
 
 // A directory's names as a scope read them: each name in lower case to the
-// names on disk that it stands for, in byte order.
-using NamesByLowerCase = std::unordered_map<std::string, std::vector<std::string>>;
+// names on disk that it stands for, in byte order; and how many hold an
+// ASCII letter, and a capital, which tell the case of new levels there
+// without going through every name.
+struct Listing {
+    std::unordered_map<std::string, std::vector<std::string>> byLowerCase;
+    size_t withLetters = 0;
+    size_t withCapitals = 0;
+
+    void Count(std::string_view name) {
+        withLetters += std::any_of(name.begin(), name.end(), IsAsciiLetter) ? 1 : 0;
+        withCapitals += std::any_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; }) ? 1 : 0;
+    }
+};
 
 // The listings of the open scope, by the directory's absolute path (a
 // relative one made so against the working directory of the moment, so
 // that "." in one place never answers for another); null without a scope.
-std::unique_ptr<std::unordered_map<std::string, NamesByLowerCase>> listings;
+std::unique_ptr<std::unordered_map<std::string, Listing>> listings;
 
 std::string ListingKey(const std::string& dir) {
     if (!dir.empty() && dir[0] == '/') return dir;
@@ -324,20 +335,23 @@ std::string ListingKey(const std::string& dir) {
     return JoinPath(CurrentDirectory(), dir);
 }
 
-const NamesByLowerCase& ListingOf(const std::string& dir) {
+const Listing& ListingOf(const std::string& dir) {
     const std::string key = ListingKey(dir);
     const auto found = listings->find(key);
     if (found != listings->end()) return found->second;
-    NamesByLowerCase& listing = (*listings)[key];
-    ForEachEntry(dir, [&listing](std::string_view name) { listing[AsciiLowerName(name)].emplace_back(name); });
-    for (auto& entry : listing) std::sort(entry.second.begin(), entry.second.end());
+    Listing& listing = (*listings)[key];
+    ForEachEntry(dir, [&listing](std::string_view name) {
+        listing.byLowerCase[AsciiLowerName(name)].emplace_back(name);
+        listing.Count(name);
+    });
+    for (auto& entry : listing.byLowerCase) std::sort(entry.second.begin(), entry.second.end());
     return listing;
 }
 
 }  // namespace
 
 DirectoryListingScope::DirectoryListingScope() : outermost(listings == nullptr) {
-    if (outermost) listings = std::make_unique<std::unordered_map<std::string, NamesByLowerCase>>();
+    if (outermost) listings = std::make_unique<std::unordered_map<std::string, Listing>>();
 }
 
 DirectoryListingScope::~DirectoryListingScope() {
@@ -346,9 +360,9 @@ DirectoryListingScope::~DirectoryListingScope() {
 
 std::vector<std::string> NamesMatchingIgnoringCase(const std::string& dir, std::string_view name) {
     if (listings != nullptr) {
-        const NamesByLowerCase& listing = ListingOf(dir);
-        const auto found = listing.find(AsciiLowerName(name));
-        return found == listing.end() ? std::vector<std::string>() : found->second;
+        const Listing& listing = ListingOf(dir);
+        const auto found = listing.byLowerCase.find(AsciiLowerName(name));
+        return found == listing.byLowerCase.end() ? std::vector<std::string>() : found->second;
     }
     std::vector<std::string> matches;
     ForEachEntry(dir, [&](std::string_view entryName) {
@@ -366,9 +380,17 @@ void NoteNameMade(const std::string& path) {
     const auto listing = listings->find(ListingKey(dir));
     // A directory not read yet is read whole, the new name with it.
     if (listing == listings->end()) return;
-    std::vector<std::string>& names = listing->second[AsciiLowerName(name)];
+    std::vector<std::string>& names = listing->second.byLowerCase[AsciiLowerName(name)];
     const auto at = std::lower_bound(names.begin(), names.end(), name);
-    if (at == names.end() || *at != name) names.insert(at, name);
+    if (at != names.end() && *at == name) return;
+    names.insert(at, name);
+    listing->second.Count(name);
+}
+
+std::optional<bool> KeptNamesInLowerCase(const std::string& dir) {
+    if (listings == nullptr) return std::nullopt;
+    const Listing& listing = ListingOf(dir);
+    return listing.withLetters > 0 && listing.withCapitals == 0;
 }
 
 namespace {

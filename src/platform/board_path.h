@@ -78,6 +78,12 @@ std::vector<std::string> NamesMatchingIgnoringCase(const std::string& dir, std::
 // the listing an open scope keeps of its directory gains it.
 void NoteNameMade(const std::string& path);
 
+// Under a DirectoryListingScope, from the listing kept of dir: whether
+// every name in it that holds an ASCII letter holds no capital, and one at
+// least holds a letter (NewLevelsInLowerCase's question). nullopt without
+// a scope.
+std::optional<bool> KeptNamesInLowerCase(const std::string& dir);
+
 // While one is alive, each directory that the lookups in any case
 // (MapBoardPath, NamesMatchingIgnoringCase) read is read once, and every
 // later lookup in it is answered from the names it held then: a board of

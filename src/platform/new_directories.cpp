@@ -112,6 +112,8 @@ struct DirCloser {
 }  // namespace
 
 bool NewLevelsInLowerCase(const std::string& dir) {
+    // A command that makes many levels in one directory reads it once.
+    if (const std::optional<bool> kept = KeptNamesInLowerCase(dir)) return *kept;
     std::unique_ptr<DIR, DirCloser> d(opendir(dir.empty() ? "." : dir.c_str()));
     if (!d) return false;
     bool letters = false;

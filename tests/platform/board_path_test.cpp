@@ -140,6 +140,34 @@ TEST_F(BoardPath, ListingsAreReadOnceWhileAScopeIsOpen) {
     EXPECT_EQ(MapBoardPath("C:\\BBS\\LATEST"), tree + "/bbs/latest");
 }
 
+// What this process makes and notes is in the listings at once, for the
+// lookups and for the case of the levels made after it; a directory not
+// read yet is read whole later, the name with it.
+TEST_F(BoardPath, ANameNotedAsMadeIsInTheListingsAtOnce) {
+    fs::current_path(outside);
+    EXPECT_EQ(KeptNamesInLowerCase(tree + "/bbs"), std::nullopt) << "no scope: nothing kept";
+    fs::create_directories(tree + "/low/abc");
+    fs::create_directories(tree + "/digits/123");
+    const DirectoryListingScope scope;
+    EXPECT_EQ(MapBoardPath("C:\\BBS\\LATER"), tree + "/bbs/LATER");
+    fs::create_directory(tree + "/bbs/later");
+    NoteNameMade(tree + "/bbs/later");
+    EXPECT_EQ(MapBoardPath("C:\\BBS\\LATER"), tree + "/bbs/later");
+    NoteNameMade(tree + "/bbs/later");  // noted twice, listed once
+    EXPECT_EQ(NamesMatchingIgnoringCase(tree + "/bbs", "LATER"), std::vector<std::string>{"later"});
+
+    EXPECT_EQ(KeptNamesInLowerCase(tree + "/low"), true);
+    EXPECT_EQ(KeptNamesInLowerCase(tree + "/bbs/data"), false);  // AREA.DAT
+    EXPECT_EQ(KeptNamesInLowerCase(tree + "/digits"), false);    // no letter to follow
+    EXPECT_EQ(KeptNamesInLowerCase(tree + "/bbs/later"), false);  // empty
+    fs::create_directory(tree + "/low/Mixed");
+    NoteNameMade(tree + "/low/Mixed");
+    EXPECT_EQ(KeptNamesInLowerCase(tree + "/low"), false);
+    fs::create_directory(tree + "/bbs/later/sub");
+    NoteNameMade(tree + "/bbs/later/sub");
+    EXPECT_EQ(KeptNamesInLowerCase(tree + "/bbs/later"), true);
+}
+
 TEST_F(BoardPath, CurrentDriveRootIsTheInnermostDriveHoldingTheCwd) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"{T}/bbs/data", "{T}/bbs"},

@@ -18,7 +18,7 @@
 
 namespace {
 
-int SortEdit(SortKey key, bool reverse, const std::vector<AreaRecord>& present, BoardEdit& edit) {
+int SortEdit(SortKey key, bool reverse, bool dryRun, const std::vector<AreaRecord>& present, BoardEdit& edit) {
     const std::vector<int32_t> order = SortedOrder(present, key, reverse);
     int32_t moved = 0;
     edit.areas.reserve(present.size());
@@ -31,7 +31,8 @@ int SortEdit(SortKey key, bool reverse, const std::vector<AreaRecord>& present, 
                              "\t(was " + std::to_string(from) + ")");
     }
     edit.summary = "sorted " + std::to_string(present.size()) + " areas by " + std::string(SortKeyName(key)) +
-                   (reverse ? ", reversed" : "") + ": " + std::to_string(moved) + " moved";
+                   (reverse ? ", reversed" : "") + ": " + std::to_string(moved) + " moved" +
+                   (dryRun ? "; nothing written (--dry-run)" : "");
     return 0;
 }
 
@@ -61,7 +62,7 @@ int SortCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     return WriteBoardEdit(
         options,
         [&](const std::vector<AreaRecord>& present, BoardEdit& edit, std::ostream&) {
-            return SortEdit(*key, reverse, present, edit);
+            return SortEdit(*key, reverse, options.dryRun, present, edit);
         },
         out, err);
 }

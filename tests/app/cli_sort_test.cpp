@@ -72,7 +72,8 @@ std::vector<AreaRecord> InOrder(const std::vector<AreaRecord>& areas, const std:
 }
 
 // The lines a sort into order prints: one per area that moved, the count last.
-std::vector<std::string> SortLines(const std::vector<AreaRecord>& areas, const std::vector<int>& order, const std::string& by) {
+std::vector<std::string> SortLines(const std::vector<AreaRecord>& areas, const std::vector<int>& order, const std::string& by,
+                                   bool dryRun = false) {
     std::vector<std::string> lines;
     int moved = 0;
     for (size_t at = 0; at < order.size(); ++at) {
@@ -82,7 +83,8 @@ std::vector<std::string> SortLines(const std::vector<AreaRecord>& areas, const s
         lines.push_back("moved\t" + std::to_string(at) + "\t" + Utf8(Text(a.fileName)) + "\t" + Utf8(Text(a.filesPath)) +
                         "\t(was " + std::to_string(order[at]) + ")");
     }
-    lines.push_back("sorted " + std::to_string(areas.size()) + " areas by " + by + ": " + std::to_string(moved) + " moved");
+    lines.push_back("sorted " + std::to_string(areas.size()) + " areas by " + by + ": " + std::to_string(moved) + " moved" +
+                    (dryRun ? "; nothing written (--dry-run)" : ""));
     return lines;
 }
 
@@ -248,7 +250,8 @@ TEST_F(SortTest, DryRunWritesNothingAndQuietPrintsNothing) {
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {{"--by=description", "--reverse", "--dry-run"}, false, sortLines},
+        {{"--by=description", "--reverse", "--dry-run"}, false,
+         SortLines(board.areas, {2, 4, 7, 0, 6, 5, 8, 1, 3}, "description, reversed", true)},
         {{"--dry-run", "--quiet", "--reverse", "--by=description"}, false, {}},
         {{"--by=description", "--quiet", "--reverse"}, true, {}},
         {{"--by=description", "--reverse"}, true, sortLines},

@@ -348,6 +348,23 @@ TEST_F(Browser, DeleteAsksFirst) {
     EXPECT_EQ(FrameText(r.frames.at(1), 11, 15, 67), "Do you really wish to delete the taged area(s)? (Y,n)");
 }
 
+// A click or a notch of the wheel while a question is up answers nothing
+// (any key but N would be a yes and delete the area); N then keeps it. The
+// click typed ahead with the key that asks is no answer either.
+TEST_F(Browser, AClickNeverAnswersAQuestion) {
+    Make(8);
+    const auto before = ReadAll(board.dataDir / "FAREAS.DAT");
+    KeyBatch dThenClick = {KeyCodeForChar('d')};
+    const KeyBatch click = Click(40, 11);
+    dThenClick.insert(dThenClick.end(), click.begin(), click.end());
+    const RunResult r = RunProgramWith(
+        work, {dThenClick, Click(20, 11), Wheel(true, 40, 11), {key::LowerN}, {key::Esc}, {key::LowerN}});
+    EXPECT_FALSE(r.scriptExhausted) << r.failure;
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(FrameText(r.frames.at(3), 11, 15, 67), "Do you really wish to delete the taged area(s)? (Y,n)");
+    EXPECT_EQ(WorkCopy(), before);
+}
+
 TEST_F(Browser, APasteDoesNothingHereAndTypesIntoTheDescriptionField) {
     Make(8);
     const auto before = ReadAll(board.dataDir / "FAREAS.DAT");

@@ -302,6 +302,43 @@ void ImportKeyPressed() {
     viewSetForNewCount = true;
 }
 
+// The list row (1..kBrowserRows) under a cell of the screen, in either
+// list box (the tag mark and the arrows of the lower box included); 0 off
+// both.
+int ListRowAt(int row, int col) {
+    for (int r = 1; r <= kBrowserRows; ++r) {
+        if (row == UpperListRow(r) && col >= 36 && col <= 76) return r;
+        if (row == LowerListRow(r) && col >= 36 && col <= 77) return r;
+    }
+    return 0;
+}
+
+void HandleCharacterKey(uint8_t ch);
+
+// Rows a notch of the wheel moves the cursor.
+constexpr int kWheelRows = 3;
+
+// A click on an area's row puts the cursor there, where the arrow keys
+// would take it without moving the view; the second click of a
+// double-click opens the area as Enter does. A notch of the wheel is three
+// Up or Down keys, each with its view rules.
+void MouseKey() {
+    const MouseEvent& e = LastMouseEvent();
+    if (e.kind == MouseKind::WheelUp || e.kind == MouseKind::WheelDown) {
+        for (int i = 0; i < kWheelRows; ++i) {
+            if (e.kind == MouseKind::WheelUp) CursorUp();
+            else CursorDown();
+            ClampView(areaCount);
+        }
+        return;
+    }
+    if (e.kind != MouseKind::Press || e.button != MouseButton::Left) return;
+    const int r = ListRowAt(e.row, e.col);
+    if (r == 0 || !RowHasArea(r)) return;
+    cursorRow = static_cast<uint8_t>(r);
+    if (e.doubleClick) HandleCharacterKey(CharOf(key::Enter));
+}
+
 void HandleExtendedKey(uint8_t scan) {
     switch (scan) {
         case ScanOf(key::Up): CursorUp(); break;
@@ -321,6 +358,7 @@ void HandleExtendedKey(uint8_t scan) {
         // Not in the help box: the window that names every key, those of
         // the help box and those it has no room for.
         case ScanOf(key::F1): ShowKeyHelp(); break;
+        case ScanOf(key::Mouse): MouseKey(); break;
         default: break;
     }
 }
@@ -415,7 +453,10 @@ void RunBrowser() {
         const int32_t countBefore = areaCount;
         ReadVisibleRows();
         DrawBrowser();
-        browserKey = ReadKey();
+        {
+            const MouseSetting mouse(true);
+            browserKey = ReadKey();
+        }
         lowerBoxNote.clear();  // shown for one key, which acts as usual
         viewSetForNewCount = false;
         if (browserKey == 0) HandleExtendedKey(ReadKey());

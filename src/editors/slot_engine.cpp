@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "data/session_state.h"
 #include "data/short_string.h"
@@ -104,9 +105,20 @@ bool IsCharacterKey(uint16_t code, uint16_t named) { return CharOf(code) != 0 &&
 
 bool Flips(uint16_t code) { return IsCharacterKey(code, key::Enter) || IsCharacterKey(code, key::Space); }
 
-// The exit a key names in a toggle slot: Up, Down, F10, Esc, Tab or Enter;
-// Stay for every other key, a letter as much as F2.
+// A key for a toggle slot: a mouse event only when it is a click on
+// another slot (see ClickTargets), so that the wheel or a stray click
+// neither flips nor moves on.
+uint16_t WaitSlotKey() {
+    for (;;) {
+        const uint16_t k = WaitKeyCode();
+        if (k != key::Mouse || ClickOnTarget()) return k;
+    }
+}
+
+// The exit a key names in a toggle slot: Up, Down, F10, Esc, Tab, Enter or
+// a click on another slot; Stay for every other key, a letter as much as F2.
 uint8_t NamedExit(uint16_t code) {
+    if (code == key::Mouse) return exits::Click;
     for (const uint16_t named : {key::Up, key::Down, key::F10}) {
         if (IsExtendedKey(code, named)) return ScanOf(named);
     }
@@ -126,7 +138,7 @@ uint8_t StayingExit(uint16_t code) {
 
 void ScanTypeSlot(uint8_t& scanType, const Slot& s) {
     if (const char* text = ScanTypeText(scanType)) PutText(text, s.row, s.col, color::Focus);
-    const uint16_t k = WaitKeyCode();
+    const uint16_t k = WaitSlotKey();
     if (Flips(k)) scanType = scanType >= 2 ? 0 : static_cast<uint8_t>(scanType + 1);
     EditExit = StayingExit(k);
 }
@@ -138,12 +150,13 @@ void FlagSlot(uint8_t& flags, const Slot& s, bool tabMarks) {
     uint16_t k;
     do {
         PutText(Mark((flags & s.bit) != 0), s.row, FlagMarkCol(s), color::Value);
-        k = WaitKeyCode();
+        k = WaitSlotKey();
         if (Flips(k)) flags ^= s.bit;
     } while (Flips(k));
     switch (const uint8_t named = NamedExit(k)) {
         case exits::Esc:
         case exits::F10:
+        case exits::Click:
         case exits::Up: EditExit = named; break;
         case exits::Tab: EditExit = tabMarks ? exits::Tab : exits::Enter; break;
         default: EditExit = exits::Enter; break;
@@ -152,7 +165,7 @@ void FlagSlot(uint8_t& flags, const Slot& s, bool tabMarks) {
 
 void CdRomSlot(uint8_t& flags, const Slot& s) {
     PutText((flags & CdRom) ? "YES" : "NO ", s.row, s.col, color::Focus);
-    const uint16_t k = WaitKeyCode();
+    const uint16_t k = WaitSlotKey();
     if (Flips(k)) flags ^= CdRom;
     EditExit = StayingExit(k);
 }
@@ -203,6 +216,36 @@ int LastSlot(const SlotPanel& p) {
     return labelShut ? n - 1 : n;
 }
 
+// The cells a click on slot i (0-based) lands on: its row from its label
+// (or its value, for a slot without one) up to the next slot on the row or
+// the panel's frame.
+CellSpan SlotSpan(const SlotPanel& p, size_t i) {
+    auto start = [&](const Slot& s) { return s.label != nullptr ? s.labelCol : s.col; };
+    const Slot& s = p.slots[i];
+    int to = p.right - 1;
+    if (i + 1 < p.slots.size() && p.slots[i + 1].row == s.row) to = start(p.slots[i + 1]) - 1;
+    return {s.row, start(s), to};
+}
+
+// The slots other than slot that can take the focus now.
+std::vector<CellSpan> OtherSlots(const SlotPanel& p, int slot) {
+    std::vector<CellSpan> spans;
+    for (int i = 1; i <= LastSlot(p); ++i) {
+        if (i != slot) spans.push_back(SlotSpan(p, static_cast<size_t>(i - 1)));
+    }
+    return spans;
+}
+
+// The slot (1-based) the mouse event taken last clicked on; 0 for none.
+int ClickedSlot(const SlotPanel& p) {
+    const MouseEvent& e = LastMouseEvent();
+    for (int i = 1; i <= LastSlot(p); ++i) {
+        const CellSpan span = SlotSpan(p, static_cast<size_t>(i - 1));
+        if (e.row == span.row && e.col >= span.fromCol && e.col <= span.toCol) return i;
+    }
+    return 0;
+}
+
 }  // namespace
 
 void DrawSlotPanel(const SlotPanel& panel) {
@@ -222,8 +265,16 @@ void RunSlotEditor(const SlotPanel& panel) {
     do {
         DrawSlotPanel(panel);
         const Slot& s = panel.slots[static_cast<size_t>(slot - 1)];
-        RunSlot(panel, s);
-        if (EditExit == exits::Tab && panel.marks != nullptr) *panel.marks ^= s.markBit;
+        {
+            // A click on another slot leaves this one as Down would (a path
+            // is tested), and the focus goes to the slot clicked.
+            const MouseSetting mouse(true);
+            const ClickTargets targets(OtherSlots(panel, slot));
+            RunSlot(panel, s);
+        }
+        if (EditExit == exits::Click) {
+            if (const int clicked = ClickedSlot(panel)) slot = clicked;
+        } else if (EditExit == exits::Tab && panel.marks != nullptr) *panel.marks ^= s.markBit;
         else if (EditExit == exits::Up) --slot;
         else if (EditExit == exits::Enter || EditExit == exits::Down) ++slot;
         // Round with the CD-ROM bit as the slot just left it.

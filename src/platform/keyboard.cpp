@@ -1,6 +1,8 @@
 #include "platform/keyboard.h"
 
+#include <algorithm>
 #include <deque>
+#include <vector>
 
 #include "platform/backend_internal.h"
 
@@ -9,22 +11,39 @@ std::deque<uint16_t> queue;
 // The scan code of an extended key whose zero ReadKey has already returned.
 int pendingScan = -1;
 bool textEntry = false;
+bool mouseWanted = false;
+MouseEvent lastMouse;
 
 // Whether the reader gets the key at all: what only a field can use is
-// dropped for everyone else.
-bool Wanted(uint16_t code) { return textEntry || (!IsPastedKey(code) && code != key::Untypeable); }
+// dropped for everyone else, and the mouse for a reader that has no use
+// for it (a question, "any key").
+bool Wanted(uint16_t code) {
+    if (code == key::Mouse) return mouseWanted;
+    return textEntry || (!IsPastedKey(code) && code != key::Untypeable);
+}
+
+// The words a key at the front takes in the queue: a mouse event's come
+// after its key::Mouse.
+size_t WordsAtFront() {
+    return queue.front() == key::Mouse ? std::min<size_t>(kMouseWords, queue.size()) : 1;
+}
 
 // A pasted character reaches a field as if it had been typed.
 uint16_t AsTyped(uint16_t code) { return IsPastedKey(code) ? KeyCodeForChar(code & 0xFF) : code; }
 
 void DropUnwanted() {
-    while (!queue.empty() && !Wanted(queue.front())) queue.pop_front();
+    while (!queue.empty() && !Wanted(queue.front())) queue.erase(queue.begin(), queue.begin() + WordsAtFront());
 }
 
 uint16_t TakeKey() {
     for (DropUnwanted(); queue.empty(); DropUnwanted()) FetchKeys(queue, true);
     uint16_t code = queue.front();
-    queue.pop_front();
+    const size_t words = WordsAtFront();
+    if (code == key::Mouse && words == kMouseWords) {
+        const std::vector<uint16_t> record(queue.begin(), queue.begin() + kMouseWords);
+        lastMouse = MouseFromWords(record.data());
+    }
+    queue.erase(queue.begin(), queue.begin() + words);
     return AsTyped(code);
 }
 }  // namespace
@@ -66,6 +85,14 @@ void WaitUntilKeyAvailable() {
     for (DropUnwanted(); queue.empty(); DropUnwanted()) FetchKeys(queue, true);
 }
 
+bool SetMouseWanted(bool on) {
+    const bool was = mouseWanted;
+    mouseWanted = on;
+    return was;
+}
+
+const MouseEvent& LastMouseEvent() { return lastMouse; }
+
 bool SetTextEntry(bool on) {
     const bool was = textEntry;
     textEntry = on;
@@ -75,4 +102,6 @@ bool SetTextEntry(bool on) {
 void DiscardQueuedKeys() {
     queue.clear();
     pendingScan = -1;
+    mouseWanted = false;
+    lastMouse = MouseEvent{};
 }

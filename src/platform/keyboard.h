@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "terminal/key_codes.h"
+#include "terminal/mouse_event.h"
 
 // Blocking read of one key as a DOS console does it: a character, or 0
 // followed (on the next call) by the scan code of an extended key.
@@ -26,3 +27,25 @@ void WaitUntilKeyAvailable();
 // are taken, so that a paste never acts as commands and never answers a
 // question. Returns the previous setting.
 bool SetTextEntry(bool on);
+
+// Set while the reader can use the mouse: a mouse event then arrives as
+// key::Mouse (ReadKey gives 0, then its scan code), and LastMouseEvent says
+// what it was, on the screen's cells (1-based, row 25 the status line
+// whatever the terminal's size). Otherwise mouse events are dropped where
+// the keys are taken, so that a click never answers a question and never
+// counts as "any key". Returns the previous setting.
+bool SetMouseWanted(bool on);
+
+// The mouse event of the key::Mouse taken last.
+const MouseEvent& LastMouseEvent();
+
+// Sets whether the mouse is wanted for as long as it lives (a reader's
+// scope, or a question inside one with false), and gives back the setting
+// found.
+struct MouseSetting {
+    bool was;
+    explicit MouseSetting(bool on) : was(SetMouseWanted(on)) {}
+    ~MouseSetting() { SetMouseWanted(was); }
+    MouseSetting(const MouseSetting&) = delete;
+    MouseSetting& operator=(const MouseSetting&) = delete;
+};

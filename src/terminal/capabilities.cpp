@@ -27,7 +27,11 @@
 //   an 8-bit character typed into a field, and bracketed paste, so that a
 //   paste can be told from typing; both are switched off again on the way
 //   out (xterm cannot be asked what they were). Mouse tracking left on by an
-//   earlier program is switched off and stays off. Terminals that do not
+//   earlier program is switched off at entry.
+// - Mouse: button tracking with SGR reports from entry to every way out
+//   (and not while suspended), where the terminal can report: terminfo has
+//   kmous or the terminal is one of xterm's kin as for cursor shapes; never
+//   on the Linux console, never with DAXOR_MOUSE=0. Terminals that do not
 //   know a mode ignore it.
 #include "terminal/capabilities.h"
 
@@ -46,6 +50,11 @@ namespace {
 
 constexpr const char* kModesOn = "\x1b[?1036h\x1b[?2004h";
 constexpr const char* kMouseOff = "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?1015l";
+// Presses, releases and the wheel (no motion), reported in the SGR form,
+// which has no limit on the cell and tells which button went up; a
+// terminal that does not know the SGR form reports in the X10 form.
+constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1006h";
+constexpr const char* kMouseOnOff = "\x1b[?1006l\x1b[?1000l";
 constexpr const char* kModesOff = "\x1b[?2004l\x1b[?1036l";
 
 struct NamedKey {
@@ -61,7 +70,7 @@ constexpr NamedKey kTerminfoKeys[] = {
     {"kbs", key::Backspace}, {"kcbt", key::BackTab},
 };
 
-constexpr const char* kOtherStrings[] = {"cup", "Ss", "Se", "smcup", "rmcup", "smkx", "rmkx"};
+constexpr const char* kOtherStrings[] = {"cup", "Ss", "Se", "smcup", "rmcup", "smkx", "rmkx", "kmous"};
 
 // Padding ($<5>, $<2*/>) is for real terminals' delays, which no terminal
 // emulator needs.
@@ -87,6 +96,20 @@ std::string Cap(const TerminfoSnapshot& ti, const char* name) {
 }
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// The emulators that know xterm's private modes whatever terminfo says of
+// them (tmux passes its panes' modes on to the terminal it runs in).
+bool XtermKin(const TermEnv& env) {
+    const std::string& term = env.term;
+    return StartsWith(term, "xterm") || StartsWith(term, "tmux") || StartsWith(term, "rxvt") ||
+           StartsWith(term, "alacritty") || StartsWith(term, "kitty") || StartsWith(term, "foot") ||
+           env.vteVersion || env.konsoleVersion || env.insideTmux;
+}
+
+// The Linux console's mouse belongs to gpm, for its own copy and paste.
+bool ReportsMouse(const TermEnv& env, const TerminfoSnapshot& ti, bool linuxConsole) {
+    return env.mouse && !linuxConsole && (!Cap(ti, "kmous").empty() || XtermKin(env));
+}
 
 ColorDepth DepthFor(const TermEnv& env, const TerminfoSnapshot& ti, bool linuxConsole) {
     const bool trueColour = env.colorTerm == "truecolor" || env.colorTerm == "24bit";
@@ -137,11 +160,7 @@ TerminalSetup DetectTerminal(const TermEnv& env, const TerminfoSnapshot& ti, int
 
     s.caps.linuxConsole = env.term == "linux";
     s.caps.depth = DepthFor(env, ti, s.caps.linuxConsole);
-    const std::string& term = env.term;
-    s.caps.cursorShapes = !s.caps.linuxConsole &&
-                          (!Cap(ti, "Ss").empty() || StartsWith(term, "xterm") || StartsWith(term, "tmux") ||
-                           StartsWith(term, "rxvt") || StartsWith(term, "alacritty") || StartsWith(term, "kitty") ||
-                           StartsWith(term, "foot") || env.vteVersion || env.konsoleVersion || env.insideTmux);
+    s.caps.cursorShapes = !s.caps.linuxConsole && (!Cap(ti, "Ss").empty() || XtermKin(env));
     if (s.caps.cursorShapes) {
         s.caps.cursorShapeReset = CursorShapeRestore(env, ti, answeredStyle);
         s.startQuery = kCursorStyleQuery;
@@ -174,8 +193,9 @@ TerminalSetup DetectTerminal(const TermEnv& env, const TerminfoSnapshot& ti, int
     // The key strings terminfo gives are those of keypad-transmit mode; a
     // terminal left in normal mode sends other forms for some keys (st's
     // Insert and Delete), which the decoder knows as well.
-    s.enterBytes = enter + Cap(ti, "smkx") + kModesOn + kMouseOff;
-    s.leaveBytes = ResetSequence(s.caps) + kModesOff + Cap(ti, "rmkx") + leave;
+    s.mouse = ReportsMouse(env, ti, s.caps.linuxConsole);
+    s.enterBytes = enter + Cap(ti, "smkx") + kModesOn + kMouseOff + (s.mouse ? kMouseOn : "");
+    s.leaveBytes = ResetSequence(s.caps) + (s.mouse ? kMouseOnOff : "") + kModesOff + Cap(ti, "rmkx") + leave;
     return s;
 }
 
@@ -188,6 +208,7 @@ TermEnv ReadTermEnv() {
     env.vteVersion = EnvSet("VTE_VERSION");
     env.konsoleVersion = EnvSet("KONSOLE_VERSION");
     env.insideTmux = EnvSet("TMUX");
+    env.mouse = EnvText("DAXOR_MOUSE") != "0";
     return env;
 }
 

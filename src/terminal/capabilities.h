@@ -27,6 +27,7 @@ struct TermEnv {
     bool vteVersion = false;   // VTE_VERSION set (GNOME Terminal and the like)
     bool konsoleVersion = false;
     bool insideTmux = false;   // TMUX set
+    bool mouse = true;         // DAXOR_MOUSE is not "0"
 };
 
 // The entries of the terminfo database that DetectTerminal reads, as they
@@ -46,6 +47,9 @@ struct TerminalSetup {
     // decoder knows the common forms already and takes these on top.
     std::vector<std::pair<std::string, uint16_t>> keys;
     int escDelayMs = kDefaultEscDelayMs;
+    // Mouse tracking is on while the program's screen is (in enterBytes
+    // and off again in leaveBytes).
+    bool mouse = false;
     // The size to assume when the terminal does not tell its own.
     int fallbackRows = 25, fallbackCols = 80;
     // Sent when the program's screen is entered (at start and after a

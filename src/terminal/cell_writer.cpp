@@ -503,6 +503,15 @@ bool ProgramScreenShown(const OutputState& st) {
     return !SizeKnown(st) || (st.termRows >= kScreenRows - 1 && st.termCols >= kScreenCols);
 }
 
+bool GridCellAt(const OutputState& st, int termRow, int termCol, int& row, int& col) {
+    if (!ProgramScreenShown(st) || termRow < 1 || termCol < 1 || termCol > kScreenCols) return false;
+    // The writer's own mapping, the other way round: on 24 rows the grid's
+    // row 24 is not shown and the rows below it move up one.
+    row = ShortLayout(st) && termRow >= kLeftOutRow ? termRow + 1 : termRow;
+    col = termCol;
+    return row <= kScreenRows;
+}
+
 void AppendFrame(std::string& out, OutputState& st, const TermCaps& caps, const uint8_t* grid,
                  int cursorRow, int cursorCol, CursorLook look) {
     if (!ProgramScreenShown(st)) {

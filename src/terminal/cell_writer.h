@@ -55,6 +55,12 @@ void AppendFrame(std::string& out, OutputState& st, const TermCaps& caps, const 
 // While it does not, what the operator types is typed blind.
 bool ProgramScreenShown(const OutputState& st);
 
+// The grid's cell (1-based) that the terminal's cell (termRow, termCol)
+// shows, as AppendFrame lays the grid out for the terminal's size. False
+// for a cell that shows none (past the grid on a larger terminal, or while
+// the terminal is too small).
+bool GridCellAt(const OutputState& st, int termRow, int termCol, int& row, int& col);
+
 // Forget what the terminal shows (after a resize, a resume, or a write that
 // may not have arrived), so that the next frame repaints everything.
 void InvalidateOutput(OutputState& st, int termRows, int termCols);

@@ -243,6 +243,7 @@ bool NextKey(KeyDecoder& d, bool escTimedOut, uint16_t& code) {
             continue;
         }
         if (r.kind == Decoded::Key && r.code != 0) {
+            if (r.code == key::Mouse) d.mice.push_back(r.mouse);
             code = r.code;
             return true;
         }

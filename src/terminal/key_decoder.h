@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "terminal/mouse_event.h"
 
 // The code delivered for a key the program has no use for and DOS has no
 // code of its own for (F13 and up, Alt with a punctuation character, ...):
@@ -53,6 +56,9 @@ struct KeyDecoder {
     Tail tail = Tail::None;
     int64_t tailUntilMs = 0;   // bytes that arrive later are not the tail
     int64_t lastByteMs = 0;    // when the last bytes arrived
+    // One report for each key::Mouse NextKey has given, oldest first, in
+    // the terminal's own cells; whoever takes the codes takes these.
+    std::deque<MouseEvent> mice;
 };
 
 // Adds a sequence (for example from terminfo's kf1) that decodes to code.
@@ -90,4 +96,9 @@ void FeedBytes(KeyDecoder& d, const char* bytes, size_t count, int64_t nowMs);
 // F1 and F10; so are the C1 characters U+0080..U+009F, which no one types
 // as text. The UTF-8 of "±" and "°" stays text: code page 437 has both.
 // A well-formed character that code page 437 lacks gives key::Untypeable.
+//
+// A mouse report gives key::Mouse with the report appended to d.mice: the
+// SGR form (Esc [ < b ; x ; y M or m) and the X10 form (Esc [ M and three
+// bytes). Reports of what the program has no use for (buttons past the
+// third, the horizontal wheel, motion with no button held) give nothing.
 bool NextKey(KeyDecoder& d, bool escTimedOut, uint16_t& code);

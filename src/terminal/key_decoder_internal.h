@@ -9,6 +9,7 @@
 #include <string>
 
 #include "terminal/key_decoder.h"
+#include "terminal/mouse_event.h"
 
 inline constexpr uint8_t kEsc = 0x1B;
 
@@ -78,6 +79,7 @@ struct Decoded {
     int named = -1;      // Key from a named-key sequence: which key ...
     int mods = 0;        // ... with which modifiers (for Esc-prefixed Alt forms)
     Discard discard = Discard::None;  // Drop of an overlong sequence's start: how to go on
+    MouseEvent mouse{};  // Key with code key::Mouse: the report
 };
 
 inline Decoded MakeIncomplete() { return Decoded{Decoded::Incomplete, 0, 0, -1, 0}; }
@@ -88,6 +90,9 @@ inline Decoded MakeNamed(size_t len, int named, int mods) {
 }
 inline Decoded MakeOverlong(size_t len, Discard rest) { return Decoded{Decoded::Drop, len, 0, -1, 0, rest}; }
 inline Decoded MakePasteStart(size_t len) { return Decoded{Decoded::PasteStart, len, 0, -1, 0}; }
+inline Decoded MakeMouse(size_t len, const MouseEvent& e) {
+    return Decoded{Decoded::Key, len, key::Mouse, -1, 0, Discard::None, e};
+}
 
 // ---- key_sequences.cpp ----
 

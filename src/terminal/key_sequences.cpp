@@ -60,14 +60,48 @@ Decoded ParseLinuxConsoleFKey(const std::string& s, size_t pos) {
     return MakeDrop(3);
 }
 
-// Esc [ M at pos: an X10 or normal mouse report, left on by an earlier
-// program. Three raw bytes follow (button, column and row, each plus 32, up
-// to 0xFF), whatever they look like. Taken as characters, the button would
-// be a Space.
+// The event a report's button number stands for (xterm's encoding, the same
+// in the X10 and the SGR forms): the button in the low two bits, Shift 4,
+// Alt 8, Ctrl 16, motion 32, the wheel 64, the buttons past the third 128.
+// release is the SGR form's final "m"; in the X10 form a release is button
+// 3, which does not say which button went up. False for what the program
+// has no use for.
+bool MouseFromButton(long cb, bool release, MouseEvent& e) {
+    if (cb < 0 || cb >= 128) return false;
+    const int low = static_cast<int>(cb & 3);
+    e.mods = (cb & 4 ? kMouseShift : 0) | (cb & 8 ? kMouseAlt : 0) | (cb & 16 ? kMouseCtrl : 0);
+    if (cb & 64) {
+        if (low > 1 || release) return false;  // the horizontal wheel
+        e.kind = low == 0 ? MouseKind::WheelUp : MouseKind::WheelDown;
+        e.button = MouseButton::None;
+        return true;
+    }
+    e.button = static_cast<MouseButton>(low);
+    if (cb & 32) {
+        e.kind = MouseKind::Drag;
+        return low != 3;  // motion with no button held
+    }
+    if (release || low == 3) {
+        e.kind = MouseKind::Release;
+        return true;
+    }
+    e.kind = MouseKind::Press;
+    return true;
+}
+
+// Esc [ M at pos: an X10 or normal mouse report, from a terminal that does
+// not know the SGR form. Three raw bytes follow (button, column and row,
+// each plus 32, up to 0xFF), whatever they look like. Taken as characters,
+// the button would be a Space.
 Decoded ParseMouseReport(const std::string& s, size_t pos) {
     constexpr size_t kReportLen = 6;  // Esc [ M and the three bytes
     if (s.size() < pos + kReportLen) return MakeIncomplete();
-    return MakeDrop(kReportLen);
+    MouseEvent e;
+    const int col = ByteAt(s, pos + 4) - 32, row = ByteAt(s, pos + 5) - 32;
+    if (col < 1 || row < 1 || !MouseFromButton(ByteAt(s, pos + 3) - 32, false, e)) return MakeDrop(kReportLen);
+    e.col = col;
+    e.row = row;
+    return MakeMouse(kReportLen, e);
 }
 
 // Where the parts of a control sequence lie.
@@ -230,6 +264,24 @@ Decoded CsiKey(uint8_t final, const std::vector<long>& params, size_t len) {
     return LetterKey(named, params, len);
 }
 
+// Esc [ < at pos: an SGR mouse report, "Esc [ < b ; x ; y M" for a press,
+// a drag or a wheel notch and "... m" for a release. Framed as any private
+// sequence, so that one cut short waits and garbage goes whole.
+Decoded ParseSgrMouse(const std::string& s, size_t pos) {
+    CsiFrame frame;
+    const std::optional<Decoded> framed = FrameCsi(s, pos, frame);
+    if (!framed || framed->kind != Decoded::Drop) return framed ? *framed : MakeDrop(frame.len);
+    const bool ends = (frame.final == 'M' || frame.final == 'm') && framed->len == frame.paramEnd + 1 - pos;
+    std::vector<long> params;
+    frame.paramStart += 1;  // past the "<"
+    if (!ends || !ReadCsiParameters(s, frame, params) || params.size() != 3) return *framed;
+    MouseEvent e;
+    if (params[1] < 1 || params[2] < 1 || !MouseFromButton(params[0], frame.final == 'm', e)) return *framed;
+    e.col = static_cast<int>(params[1]);
+    e.row = static_cast<int>(params[2]);
+    return MakeMouse(framed->len, e);
+}
+
 // Esc [ ... at pos (s[pos+1] is '[').
 Decoded ParseCsi(const std::string& s, size_t pos, bool timedOut) {
     const size_t i = pos + 2;
@@ -239,6 +291,7 @@ Decoded ParseCsi(const std::string& s, size_t pos, bool timedOut) {
     }
     if (ByteAt(s, i) == '[') return ParseLinuxConsoleFKey(s, pos);
     if (ByteAt(s, i) == 'M') return ParseMouseReport(s, pos);
+    if (ByteAt(s, i) == '<') return ParseSgrMouse(s, pos);
     CsiFrame frame;
     if (const std::optional<Decoded> notAKey = FrameCsi(s, pos, frame)) return *notAKey;
     std::vector<long> params;
@@ -343,6 +396,7 @@ Decoded ParseEsc(const std::string& s, size_t pos, bool timedOut) {
         if (inner.kind == Decoded::Incomplete) return inner;
         if (inner.kind == Decoded::PasteStart) return MakeKey(1, key::Esc);  // the paste is not Alt's
         if (inner.kind == Decoded::Drop) return MakeOverlong(inner.len + 1, inner.discard);
+        if (inner.code == key::Mouse) return MakeDrop(inner.len + 1);  // no terminal sends Alt with one
         if (inner.named >= 0) return MakeNamed(inner.len + 1, inner.named, inner.mods | kAlt);
         if (inner.len > 2) return MakeKey(inner.len + 1, kIgnoredKey);  // Alt with a keypad character
         return MakeKey(1, key::Esc);  // Esc, then Alt+[ or Alt+O

@@ -30,6 +30,8 @@
 
 #include "terminal/capabilities.h"
 #include "terminal/cell_writer.h"
+#include "terminal/key_codes.h"
+#include "terminal/mouse_event.h"
 #include "terminal/queries.h"
 #include "terminal/reader.h"
 #include "terminal/signals.h"
@@ -49,6 +51,7 @@ std::vector<uint8_t> lastGrid(kScreenBytes, 0);
 bool haveLastGrid = false;
 int lastCursorRow = 1, lastCursorCol = 1;
 CursorLook lastLook = CursorLook::Normal;
+ClickTracker clicks;
 
 void CurrentSize(int& rows, int& cols) { TtySize(rows, cols, setup.fallbackRows, setup.fallbackCols); }
 
@@ -134,6 +137,30 @@ void AskCursorStyle(const TermEnv& env, const TerminfoSnapshot& ti) {
     }
 }
 
+int64_t SteadyMs(Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+}
+
+// The keys as the program takes them: a mouse report goes after its
+// key::Mouse on the cell of the screen it points at (as the writer lays the
+// screen out for this size), or goes unseen when it points at none.
+void HandOver(const std::deque<uint16_t>& arrived, Clock::time_point now, std::deque<uint16_t>& keys) {
+    std::deque<MouseEvent>& mice = reader.decoder.mice;
+    for (const uint16_t code : arrived) {
+        if (code != key::Mouse) {
+            keys.push_back(code);
+            continue;
+        }
+        if (mice.empty()) continue;
+        MouseEvent e = mice.front();
+        mice.pop_front();
+        if (!GridCellAt(outState, e.row, e.col, e.row, e.col)) continue;
+        MarkDoubleClick(clicks, e, SteadyMs(now));
+        const auto words = MouseWords(e);
+        keys.insert(keys.end(), words.begin(), words.end());
+    }
+}
+
 }  // namespace
 
 bool TerminalOpen(void (*cleanupOnFatalSignal)()) {
@@ -205,6 +232,7 @@ void TerminalClose() {
     CloseTty();
     isOpen = false;
     reader = KeyReader{};
+    clicks = ClickTracker{};
     haveLastGrid = false;
     // Signals that came meanwhile now meet the program's old handlers.
     RestoreSignalMask(oldMask);
@@ -237,9 +265,10 @@ void TerminalReadKeys(int timeoutMs, std::deque<uint16_t>& keys) {
         ReaderTake(reader, now, arrived);
         if (!arrived.empty()) {
             if (!ProgramScreenShown(outState)) {
+                reader.decoder.mice.clear();
                 TerminalBell();
             } else {
-                keys.insert(keys.end(), arrived.begin(), arrived.end());
+                HandOver(arrived, now, keys);
             }
         }
         if (keys.size() > before) return;

@@ -155,13 +155,19 @@ void ShowProgressSteps(int32_t first, int32_t end, int32_t total, const Progress
     }
 }
 
-uint16_t ReadKeyCode() { return WaitKeyCode(); }
+// A question or a message takes no mouse event, whoever asks: a stray
+// click must never be a yes, nor the key that closes a box.
+uint16_t ReadKeyCode() {
+    const MouseSetting noMouse(false);
+    return WaitKeyCode();
+}
 
 void FlushKeys() {
     while (KeyPressed()) ReadKey();
 }
 
 void WaitAnyKey() {
+    const MouseSetting noMouse(false);
     FlushKeys();
     WaitUntilKeyAvailable();
     FlushKeys();

@@ -12,6 +12,8 @@ uint8_t EditExit = 0;
 
 namespace {
 
+std::vector<CellSpan> clickTargets;
+
 constexpr std::string_view kFileNameChars =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890~!@#$%^&()-_{}";
 
@@ -217,6 +219,15 @@ void RunField(Field& f) {
         switch (ch) {
             case kExtended: {
                 const uint8_t scan = ReadKey();
+                if (scan == ScanOf(key::Mouse)) {
+                    // Only a click on another field leaves; the text and the
+                    // first-key state stay as they are for any other.
+                    if (ClickOnTarget()) {
+                        EditExit = exits::Click;
+                        done = true;
+                    }
+                    break;
+                }
                 if (scan == ScanOf(key::Untypeable)) {
                     // A character no field can hold, refused like any other:
                     // no highlight lost, and the keys after it (the rest of a
@@ -252,6 +263,19 @@ void RunField(Field& f) {
 }
 
 }  // namespace
+
+ClickTargets::ClickTargets(std::vector<CellSpan> spans) : was(std::exchange(clickTargets, std::move(spans))) {}
+
+ClickTargets::~ClickTargets() { clickTargets = std::move(was); }
+
+bool ClickOnTarget() {
+    const MouseEvent& e = LastMouseEvent();
+    if (e.kind != MouseKind::Press || e.button != MouseButton::Left) return false;
+    for (const CellSpan& t : clickTargets) {
+        if (e.row == t.row && e.col >= t.fromCol && e.col <= t.toCol) return true;
+    }
+    return false;
+}
 
 bool AcceptedInClass(CharClass charClass, uint8_t ch) {
     switch (ch) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/keyboard.h"
 #include "ui/colors.h"
@@ -24,6 +25,7 @@ constexpr uint8_t Up = ScanOf(key::Up);        // 72
 constexpr uint8_t Down = ScanOf(key::Down);    // 80
 constexpr uint8_t F1 = ScanOf(key::F1);        // 59
 constexpr uint8_t F10 = ScanOf(key::F10);      // 68
+constexpr uint8_t Click = ScanOf(key::Mouse);  // a click on one of the click targets
 }  // namespace exits
 
 // Which characters a field takes, named for what is typed into it. A field
@@ -67,3 +69,26 @@ void EditColorField(std::string& dest, std::string initial, const FieldSpec& fie
 // Whether ch may be typed into a field of the class (the control keys the
 // editor handles itself are accepted in every class).
 bool AcceptedInClass(CharClass charClass, uint8_t ch);
+
+// Cells of the screen (row, columns fromCol..toCol, 1-based) on which a
+// left press ends the field or toggle slot being edited with exits::Click;
+// the editor that set them reads LastMouseEvent for where. Any other mouse
+// event does nothing in a field.
+struct CellSpan {
+    int row;
+    int fromCol;
+    int toCol;
+};
+
+// Sets the click targets for as long as it lives (the slot of an editor of
+// several), and puts back the ones before.
+struct ClickTargets {
+    std::vector<CellSpan> was;
+    explicit ClickTargets(std::vector<CellSpan> spans);
+    ~ClickTargets();
+    ClickTargets(const ClickTargets&) = delete;
+    ClickTargets& operator=(const ClickTargets&) = delete;
+};
+
+// Whether the mouse event taken last is a left press on a click target.
+bool ClickOnTarget();

@@ -36,6 +36,34 @@ void MoveTo(const MenuRec& menu, uint8_t& selection, uint8_t target) {
     selection = target;
 }
 
+// The item a cell of the screen (1-based) shows; 0 for none.
+uint8_t ItemAt(const MenuRec& menu, int row, int col) {
+    const uint8_t count = ItemsInUse(menu);
+    for (uint8_t i = 1; i <= count; ++i) {
+        const int first = menu.itemCols[i] + 1;
+        const int width = static_cast<int>(std::min(menu.items[i].size(), kMenuItemLength));
+        if (row == menu.itemRows[i] + 1 && col >= first && col < first + width) return i;
+    }
+    return 0;
+}
+
+// What a mouse event does to the list: a left press on an item picks it
+// (true) as Enter would; a notch of the wheel moves the highlight as Up and
+// Down do. Everything else does nothing.
+bool MouseOnMenu(const MenuRec& menu, uint8_t& selection, uint8_t count) {
+    const MouseEvent& e = LastMouseEvent();
+    if (e.kind == MouseKind::WheelUp || e.kind == MouseKind::WheelDown) {
+        const uint8_t scan = e.kind == MouseKind::WheelUp ? ScanOf(key::Up) : ScanOf(key::Down);
+        MoveTo(menu, selection, Target(scan, selection, count));
+        return false;
+    }
+    if (e.kind != MouseKind::Press || e.button != MouseButton::Left) return false;
+    const uint8_t item = ItemAt(menu, e.row, e.col);
+    if (item == 0) return false;
+    MoveTo(menu, selection, item);
+    return true;
+}
+
 }  // namespace
 
 void SetMenuItem(MenuRec& menu, int i, std::string_view text) {
@@ -62,10 +90,19 @@ void PickMenu(MenuRec menu, uint8_t& selection, bool allowCancel) {
     uint8_t highlighted = selection;
 
     for (bool done = false; !done;) {
-        bool chosenByHotKey = false;
-        const uint8_t ch = ReadKey();
+        bool chosen = false;  // by a hot key or a click, shown highlighted before the return
+        uint8_t ch = 0;
+        {
+            const MouseSetting mouse(true);
+            ch = ReadKey();
+        }
         if (ch == 0) {
-            MoveTo(menu, selection, Target(ReadKey(), selection, count));
+            const uint8_t scan = ReadKey();
+            if (scan == ScanOf(key::Mouse)) {
+                chosen = MouseOnMenu(menu, selection, count);
+            } else {
+                MoveTo(menu, selection, Target(scan, selection, count));
+            }
         } else if (ch == CharOf(key::Esc) || ch == CharOf(key::Tab)) {
             if (allowCancel) {
                 selection = 0;
@@ -77,14 +114,14 @@ void PickMenu(MenuRec menu, uint8_t& selection, bool allowCancel) {
             const uint8_t match = FindHotKey(menu, static_cast<char>(ch));
             if (match != 0) {
                 MoveTo(menu, selection, match);
-                chosenByHotKey = menu.hotKeySelects;
+                chosen = menu.hotKeySelects;
             }
         }
         if (selection != highlighted) {
             DrawMenuItem(menu, selection, true);
             highlighted = selection;
         }
-        done = chosenByHotKey;
+        done = chosen;
     }
     SetCursorLines(cursorStart, cursorEnd);
 }

@@ -14,6 +14,7 @@
 #include "platform/keyboard.h"
 #include "support/board_test.h"
 #include "support/decoded_keys.h"
+#include "support/key_script.h"
 #include "support/program_runner.h"
 
 namespace fs = std::filesystem;
@@ -127,6 +128,70 @@ TEST_F(Browser, MovementAndClamping) {
         EXPECT_EQ(r.bells, 0) << c.name;
         fs::remove_all(scratch.path / "bbs");
     }
+}
+
+// The mouse moves the cursor as the arrow keys would: a click onto the row
+// (upper or lower box), the wheel by three rows a notch with the view rules
+// of Up and Down. A click anywhere else, or with another button, does
+// nothing.
+TEST_F(Browser, ClicksAndTheWheelMoveTheCursorAsTheArrowsWould) {
+    struct MouseMove {
+        const char* name;
+        int areas;
+        std::vector<KeyBatch> script;
+        const char* firstRow;
+        int cursorRow;
+        int current;
+    };
+    const MouseMove cases[] = {
+        {"click on the upper box", 20, {Click(50, UpperListRow(4))}, "Area 0", 4, 3},
+        {"on its tag mark", 20, {Click(36, UpperListRow(6))}, "Area 0", 6, 5},
+        {"on the lower box's arrow column", 20, {Click(77, LowerListRow(5))}, "Area 0", 5, 4},
+        {"after scrolling", 20, {Typed({key::End})[0], Click(40, LowerListRow(1))}, "Area 14", 1, 14},
+        {"off the boxes' right edge", 20, {Click(78, UpperListRow(4))}, "Area 0", 1, 0},
+        {"on the frame above", 20, {Click(50, UpperListRow(1) - 1)}, "Area 0", 1, 0},
+        {"on the status line", 20, {Click(50, 25)}, "Area 0", 1, 0},
+        {"on a row with no area", 3, {Click(50, UpperListRow(5))}, "Area 0", 1, 0},
+        {"the right button", 20, {MouseBatch(MouseKind::Press, 50, UpperListRow(4), MouseButton::Right)}, "Area 0", 1, 0},
+        {"a release alone", 20, {MouseBatch(MouseKind::Release, 50, UpperListRow(4))}, "Area 0", 1, 0},
+        {"wheel down a notch", 20, {Wheel(true, 50, 12)}, "Area 0", 4, 3},
+        {"two notches scroll", 20, {Wheel(true, 50, 12), Wheel(true, 50, 12)}, "Area 1", 6, 6},
+        {"wheel up at the top", 20, {Wheel(false, 50, 12)}, "Area 0", 1, 0},
+        {"wheel up from row 2", 20, {Typed({key::Down})[0], Wheel(false, 1, 1)}, "Area 0", 1, 0},
+        {"wheel down at the end", 20, {Typed({key::End})[0], Wheel(true, 50, 12)}, "Area 14", 6, 19},
+        {"wheel past the last of few", 3, {Wheel(true, 50, 12), Wheel(true, 50, 12)}, "Area 0", 3, 2},
+    };
+    for (const auto& c : cases) {
+        Make(c.areas);
+        RunResult r = RunProgramWith(work, Joined({c.script, Typed({key::Esc, key::LowerN})}));
+        ASSERT_FALSE(r.scriptExhausted) << c.name << r.failure;
+        const View v = Read(r.frames.at(c.script.size()));
+        EXPECT_EQ(v.upper[0], c.firstRow) << c.name;
+        EXPECT_EQ(v.cursorRow, c.cursorRow) << c.name;
+        EXPECT_EQ(Trim(v.current), std::to_string(c.current)) << c.name;
+        EXPECT_EQ(r.bells, 0) << c.name;
+        fs::remove_all(scratch.path / "bbs");
+    }
+}
+
+// The second click of a double-click opens the area under it as Enter does;
+// two single clicks (the terminal marks no double-click) do not.
+TEST_F(Browser, ADoubleClickOpensTheAreaEditor) {
+    Make(8);
+    RunResult r = RunProgramWith(work, {DoubleClick(50, UpperListRow(3)), {'X'}, {key::F10}, {key::Esc}, {key::LowerN}});
+    ASSERT_FALSE(r.scriptExhausted) << r.failure;
+    AreaRecord rec;
+    std::memcpy(&rec, WorkCopy().data() + 2 * 411, sizeof rec);
+    EXPECT_EQ(Text(rec.description), "X");
+
+    fs::remove_all(scratch.path / "bbs");
+    Make(8);
+    const auto before = ReadAll(board.dataDir / "FAREAS.DAT");
+    r = RunProgramWith(work, {Click(50, UpperListRow(2)), Click(50, UpperListRow(2)), {key::Esc}, {key::LowerN}});
+    EXPECT_FALSE(r.scriptExhausted) << r.failure;
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(Read(r.frames.at(2)).cursorRow, 2);
+    EXPECT_EQ(WorkCopy(), before);
 }
 
 TEST_F(Browser, FewerThanSixRecordsLeaveTheOtherRowsBlank) {
@@ -281,6 +346,23 @@ TEST_F(Browser, DeleteAsksFirst) {
     const RunResult r = Run({'d', key::LowerN});
     EXPECT_EQ(r.frames.size(), 4u);
     EXPECT_EQ(FrameText(r.frames.at(1), 11, 15, 67), "Do you really wish to delete the taged area(s)? (Y,n)");
+}
+
+// A click or a notch of the wheel while a question is up answers nothing
+// (any key but N would be a yes and delete the area); N then keeps it. The
+// click typed ahead with the key that asks is no answer either.
+TEST_F(Browser, AClickNeverAnswersAQuestion) {
+    Make(8);
+    const auto before = ReadAll(board.dataDir / "FAREAS.DAT");
+    KeyBatch dThenClick = {KeyCodeForChar('d')};
+    const KeyBatch click = Click(40, 11);
+    dThenClick.insert(dThenClick.end(), click.begin(), click.end());
+    const RunResult r = RunProgramWith(
+        work, {dThenClick, Click(20, 11), Wheel(true, 40, 11), {key::LowerN}, {key::Esc}, {key::LowerN}});
+    EXPECT_FALSE(r.scriptExhausted) << r.failure;
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(FrameText(r.frames.at(3), 11, 15, 67), "Do you really wish to delete the taged area(s)? (Y,n)");
+    EXPECT_EQ(WorkCopy(), before);
 }
 
 TEST_F(Browser, APasteDoesNothingHereAndTypesIntoTheDescriptionField) {

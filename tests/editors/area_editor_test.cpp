@@ -267,3 +267,99 @@ TEST_F(AreaEditor, F10InTheScanTypeAndCdRomSlotsEndsTheEditorWithTheChangesKept)
 }
 
 }  // namespace
+
+namespace {
+
+// The slot that had the focus at each batch of a script.
+std::vector<int> FocusAtEachBatch(const std::vector<KeyBatch>& script) {
+    StartHeadlessBackend(script);
+    EditArea();
+    std::vector<int> slots;
+    for (const auto& f : HeadlessFrames()) slots.push_back(FocusedSlot(f));
+    return slots;
+}
+
+std::vector<KeyBatch> Downs(int n) { return Typed(Repeat(key::Down, n)); }
+
+// A click on a slot's label or value moves the focus there as Down would
+// from any kind of slot; a click on no slot (the frame, the help box, a
+// shut CD label), another button and the wheel do nothing, in a toggle slot
+// too (nothing flips).
+TEST_F(AreaEditor, AClickOnASlotMovesTheFocusThere) {
+    const struct {
+        const char* name;
+        std::vector<KeyBatch> script;  // then Esc
+        int focus;                     // at the Esc
+    } cases[] = {
+        {"files path value", {Click(40, 9)}, 5},
+        {"list header label", {Click(45, 7)}, 3},
+        {"the filename's last cell before the list header", {Click(41, 7)}, 2},
+        {"Visible", {Click(42, 16)}, 14},
+        {"GifSpec's mark", {Click(62, 16)}, 15},
+        {"the flags label", {Click(14, 16)}, 13},
+        {"from the scan type slot", Joined({Downs(10), {Click(30, 7)}}), 2},
+        {"from a flag slot", Joined({Downs(13), {Click(30, 5)}}), 1},
+        {"from the CD-ROM slot", Joined({Downs(15), {Click(30, 12)}}), 8},
+        {"the panel's frame", {Click(10, 9)}, 1},
+        {"outside the panel", {Click(40, 2)}, 1},
+        {"the help box", {Click(30, 20)}, 1},
+        {"the shut CD label", {Click(60, 17)}, 1},
+        {"the right button", {MouseBatch(MouseKind::Press, 40, 9, MouseButton::Right)}, 1},
+        {"a release", {MouseBatch(MouseKind::Release, 40, 9)}, 1},
+        {"the wheel", {Wheel(true, 40, 9), Wheel(false, 40, 9)}, 1},
+        {"the wheel on a flag slot", Joined({Downs(13), {Wheel(true, 40, 16)}}), 14},
+        {"the wheel on the scan type", Joined({Downs(10), {Wheel(true, 30, 15)}}), 11},
+    };
+    for (const auto& c : cases) {
+        editRecord = original;
+        const std::vector<int> slots = FocusAtEachBatch(Joined({c.script, Typed({key::Esc})}));
+        ASSERT_FALSE(slots.empty()) << c.name;
+        EXPECT_EQ(slots.back(), c.focus) << c.name;
+        StopHeadlessBackend();
+        EmptyWindowStack();
+    }
+    // Nothing flipped or typed on the way: F10 keeps the record as it was.
+    editRecord = original;
+    FocusAtEachBatch(Joined({Downs(13), {Wheel(true, 40, 16)}, Downs(2), {Wheel(false, 30, 17), Click(40, 2)},
+                             Downs(6), {Wheel(true, 30, 15), Click(30, 21)}, Typed({key::F10})}));
+    EXPECT_EQ(EditExit, exits::F10);
+    EXPECT_TRUE(Unchanged());
+}
+
+// What was typed in a field stays when a click leaves it, as with Down.
+TEST_F(AreaEditor, AClickKeepsWhatWasTypedInTheFieldLeft) {
+    FocusAtEachBatch({{KeyCodeForChar('X')}, Click(30, 7), {KeyCodeForChar('Y')}, Click(30, 5), {key::F10}});
+    EXPECT_EQ(Text(editRecord.description), "X");
+    EXPECT_EQ(Text(editRecord.fileName), "Y");
+}
+
+}  // namespace
+
+namespace {
+
+// A path left with a click is tested as when it is left with Down: N to the
+// question keeps the focus in the path field, Y creates the directory and
+// the focus goes to the slot clicked. A click while the question is up
+// answers nothing.
+TEST_F(AreaEditor, APathLeftWithAClickIsTestedAndNoKeepsTheFocus) {
+    for (const bool yes : {false, true}) {
+        std::filesystem::remove_all(dir.path / "new");
+        original = editRecord;
+        Assign(editRecord.fbPath, "C:\\NEW\\");
+        const std::vector<int> slots = FocusAtEachBatch(
+            Joined({Downs(3), {Click(30, 11), Click(30, 12), {yes ? uint16_t{0x1559} : key::LowerN}, {key::Esc}}}));
+        ASSERT_EQ(slots.size(), 7u) << (yes ? "yes" : "no");
+        // Frames 4 and 5: the question is up for the click and for the answer.
+        for (size_t f = 4; f <= 5; ++f) {
+            std::string shown;
+            for (int row = 1; row <= 25; ++row) shown += FrameText(HeadlessFrames().at(f), row, 1, 80);
+            EXPECT_NE(shown.find("Do you wish to create?"), std::string::npos) << "frame " << f;
+        }
+        EXPECT_EQ(slots.back(), yes ? 7 : 4) << (yes ? "yes" : "no");
+        EXPECT_EQ(std::filesystem::is_directory(dir.path / "new"), yes);
+        StopHeadlessBackend();
+        EmptyWindowStack();
+    }
+}
+
+}  // namespace

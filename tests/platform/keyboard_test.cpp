@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "support/key_script.h"
 
 namespace {
 
@@ -49,6 +50,36 @@ TEST_F(Keyboard, KeysNoOneTakesNeverCountAsPressed) {
     EXPECT_EQ(WaitKeyCode(), KeyCodeForChar('x'));
     EXPECT_FALSE(KeyPressed());
     WaitUntilKeyAvailable();  // skips them and waits for the next batch
+    EXPECT_EQ(WaitKeyCode(), key::Esc);
+}
+
+// A mouse event reaches only a reader that wants the mouse, whole and in
+// its place among the keys; for any other reader it is not there at all,
+// not even as a key pressed, so that a click never counts as "any key".
+TEST_F(Keyboard, MouseEventsReachOnlyAReaderThatWantsThem) {
+    KeyBatch batch = {KeyCodeForChar('a')};
+    const KeyBatch press = MouseBatch(MouseKind::Press, 12, 25, MouseButton::Right, true);
+    batch.insert(batch.end(), press.begin(), press.end());
+    batch.push_back(KeyCodeForChar('b'));
+    {
+        StartHeadlessBackend({batch});
+        MouseSetting wanted(true);
+        EXPECT_EQ(ReadBatch(false), (std::vector<uint16_t>{KeyCodeForChar('a'), key::Mouse, KeyCodeForChar('b')}));
+        const MouseEvent e = LastMouseEvent();
+        EXPECT_EQ(e.kind, MouseKind::Press);
+        EXPECT_EQ(e.button, MouseButton::Right);
+        EXPECT_TRUE(e.doubleClick);
+        EXPECT_EQ(e.col, 12);
+        EXPECT_EQ(e.row, 25);
+        // The byte-wise reader gets it as an extended key.
+        StartHeadlessBackend({press});
+        MouseSetting stillWanted(true);
+        EXPECT_EQ(ReadKey(), 0);
+        EXPECT_EQ(ReadKey(), ScanOf(key::Mouse));
+    }
+    StartHeadlessBackend({batch, press, {key::Esc}});
+    EXPECT_EQ(ReadBatch(false), (std::vector<uint16_t>{KeyCodeForChar('a'), KeyCodeForChar('b')}));
+    WaitUntilKeyAvailable();  // a batch of only a click is no key: the wait goes on to Esc
     EXPECT_EQ(WaitKeyCode(), key::Esc);
 }
 

@@ -31,3 +31,37 @@ inline std::vector<KeyBatch> Joined(std::initializer_list<std::vector<KeyBatch>>
     for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
     return out;
 }
+
+// A mouse event as the keyboard queue carries it, on the screen's cells
+// (column and row 1-based, row 25 the status line), to put into a batch.
+inline KeyBatch MouseBatch(MouseKind kind, int col, int row, MouseButton button = MouseButton::Left,
+                           bool doubleClick = false) {
+    MouseEvent e;
+    e.kind = kind;
+    e.button = button;
+    e.doubleClick = doubleClick;
+    e.col = col;
+    e.row = row;
+    const auto words = MouseWords(e);
+    return KeyBatch(words.begin(), words.end());
+}
+
+// A left click (press and release in one batch), a double-click (the
+// second press as the terminal marks it) and a notch of the wheel.
+inline KeyBatch Click(int col, int row) {
+    KeyBatch b = MouseBatch(MouseKind::Press, col, row);
+    const KeyBatch up = MouseBatch(MouseKind::Release, col, row);
+    b.insert(b.end(), up.begin(), up.end());
+    return b;
+}
+inline KeyBatch DoubleClick(int col, int row) {
+    KeyBatch b = Click(col, row);
+    const KeyBatch second = MouseBatch(MouseKind::Press, col, row, MouseButton::Left, true);
+    const KeyBatch up = MouseBatch(MouseKind::Release, col, row);
+    b.insert(b.end(), second.begin(), second.end());
+    b.insert(b.end(), up.begin(), up.end());
+    return b;
+}
+inline KeyBatch Wheel(bool down, int col, int row) {
+    return MouseBatch(down ? MouseKind::WheelDown : MouseKind::WheelUp, col, row, MouseButton::None);
+}

@@ -141,8 +141,8 @@ TEST(TermCaps, KeysOnlyTerminfoKnows) {
 }
 
 // Every mode switched on at entry is switched off on the way out, mouse
-// tracking is switched off at entry and never on, and the program's screen
-// is entered first and left last.
+// tracking left on by another program is switched off at entry, and the
+// program's screen is entered first and left last.
 TEST(TermCaps, ModesSetAtEntryAreUndoneOnTheWayOut) {
     const char* const on[] = {"\x1b[?1036h", "\x1b[?2004h"};
     const char* const off[] = {"\x1b[?1036l", "\x1b[?2004l"};
@@ -163,12 +163,7 @@ TEST(TermCaps, ModesSetAtEntryAreUndoneOnTheWayOut) {
             EXPECT_NE(s.leaveBytes.find(off[i]), std::string::npos) << term << ": " << off[i] + 1;
             EXPECT_EQ(s.leaveBytes.find(on[i]), std::string::npos) << term;
         }
-        for (const char* m : mouseOff) {
-            EXPECT_NE(s.enterBytes.find(m), std::string::npos) << term << ": " << m + 1;
-            std::string mouseOn = m;
-            mouseOn.back() = 'h';
-            EXPECT_EQ((s.enterBytes + s.leaveBytes).find(mouseOn), std::string::npos) << term;
-        }
+        for (const char* m : mouseOff) EXPECT_NE(s.enterBytes.find(m), std::string::npos) << term << ": " << m + 1;
         // Keypad transmit, in which terminfo's key strings hold, is on
         // from the program's screen entered to the moment it is left.
         const std::string smkx = ti.strings.count("smkx") ? ti.strings.at("smkx") : "";
@@ -201,6 +196,45 @@ std::vector<std::string> CursorShapes(const std::string& bytes) {
 // The way out gives back the cursor style the terminal had: the one it
 // reported, else its own setting where CSI 0 SP q means that, else Se, else
 // a steady block; never CSI 0 SP q where 0 is a blinking block.
+// Button tracking with SGR reports, on after the leftovers are off and off
+// again on the way out; only the terminals that can report, and not with
+// DAXOR_MOUSE=0. Motion tracking and the urxvt form are never asked for.
+TEST(TermCaps, MouseTrackingIsOnWhereTheTerminalReports) {
+    struct MouseRow {
+        const char* term;
+        bool mouseEnv;
+        bool want;
+    };
+    const MouseRow rows[] = {
+        {"xterm-256color", true, true}, {"tmux-256color", true, true}, {"screen", true, true},
+        {"rxvt-unicode", true, true},   {"st-256color", true, true},   {"xterm-256color", false, false},
+        {"linux", true, false},         {"vt100", true, false},        {"no-such-terminal", true, false},
+    };
+    for (const MouseRow& row : rows) {
+        TermEnv env = EnvFor(row.term);
+        env.mouse = row.mouseEnv;
+        const TerminalSetup s = DetectTerminal(env, Snapshot(row.term));
+        const std::string what = std::string(row.term) + (row.mouseEnv ? "" : " DAXOR_MOUSE=0");
+        EXPECT_EQ(s.mouse, row.want) << what;
+        for (const char* m : {"\x1b[?1000h", "\x1b[?1006h"}) {
+            const size_t on = s.enterBytes.find(m);
+            EXPECT_EQ(on != std::string::npos, row.want) << what << ": " << m + 1;
+            if (on != std::string::npos) {
+                EXPECT_GT(on, s.enterBytes.find("\x1b[?1000l")) << what;
+            }
+        }
+        for (const char* m : {"\x1b[?1000l", "\x1b[?1006l"}) {
+            EXPECT_EQ(s.leaveBytes.find(m) != std::string::npos, row.want) << what << ": " << m + 1;
+        }
+        for (const char* m : {"\x1b[?1002h", "\x1b[?1003h", "\x1b[?1015h"}) {
+            EXPECT_EQ((s.enterBytes + s.leaveBytes).find(m), std::string::npos) << what;
+        }
+    }
+    TermEnv env = EnvFor("");
+    env.vteVersion = true;
+    EXPECT_TRUE(DetectTerminal(env, TerminfoSnapshot{}).mouse) << "VTE without a terminfo entry";
+}
+
 TEST(TermCaps, TheWayOutGivesTheCursorStyleBack) {
     struct Row {
         const char* term;

@@ -468,22 +468,90 @@ TEST(TermInput, APasteGivesItsPrintableCharactersAsPasted) {
     });
 }
 
-TEST(TermInput, MouseAndFocusReportsAreDroppedWhole) {
-    const Keys a = {KeyCodeForChar('a')};
-    ExpectSequences("report", {
-        {"\x1b[M !!a", a},            // X10: button 0 at 1,1 (the button byte is a Space)
-        {"\x1b[M\x20\xc3\xa9" "a", a},    // raw coordinates that look like UTF-8
-        {"\x1b[M\x23\xff\xb1" "a", a},    // ... or like 8-bit meta keys
-        {"\x1b[M`\x80\x80" "a", a},       // wheel
-        {"\x1b[<0;12;5Ma", a},        // SGR press and release
-        {"\x1b[<0;12;5ma", a},
-        {"\x1b[<64;300;200Ma", a},
-        {"\x1b[32;12;5Ma", a},        // urxvt
-        {"\x1b[Ia", a},               // focus in and out
-        {"\x1b[Oa", a},
-        {"\x1b\x1b[M !!a", a},
-    });
-    ExpectTimed({{"X10 cut by the Esc wait", {{"\x1b[M", 0}, {" !", 50}, {"!a", 100}}, 20, a}});
+// A mouse event as "kind button mods col,row": what a table row expects.
+std::string Shown(const MouseEvent& e) {
+    static const char* const kinds[] = {"press", "release", "drag", "wheel-up", "wheel-down"};
+    static const char* const buttons[] = {"left", "middle", "right", "none"};
+    return std::string(kinds[static_cast<int>(e.kind)]) + " " + buttons[static_cast<int>(e.button)] + " " +
+           std::to_string(e.mods) + " " + std::to_string(e.col) + "," + std::to_string(e.row);
+}
+
+// The keys and, for each key::Mouse, its event, in order.
+std::string MouseDecoding(const std::string& bytes, bool split) {
+    KeyDecoder d;
+    Keys keys;
+    if (split) {
+        for (char c : bytes) {
+            Feed(d, std::string(1, c));
+            Drain(d, false, keys);
+        }
+    } else {
+        Feed(d, bytes);
+        Drain(d, false, keys);
+    }
+    Drain(d, true, keys);
+    std::string out;
+    for (uint16_t k : keys) {
+        if (k != key::Mouse) {
+            out += Hex({k});
+        } else if (!d.mice.empty()) {
+            out += "[" + Shown(d.mice.front()) + "] ";
+            d.mice.pop_front();
+        } else {
+            out += "[no event] ";
+        }
+    }
+    return out + (d.mice.empty() ? "" : "(events left over)");
+}
+
+TEST(TermInput, MouseReportsGiveTheirEventsOrNothing) {
+    const std::string a = Hex({KeyCodeForChar('a')});
+    struct MouseCase {
+        const char* what;
+        std::string bytes;
+        std::string want;  // "" for a report that gives nothing
+    };
+    const MouseCase table[] = {
+        {"SGR press", "\x1b[<0;12;5M", "press left 0 12,5"},
+        {"SGR release says its button", "\x1b[<2;12;5m", "release right 0 12,5"},
+        {"SGR middle press", "\x1b[<1;1;1M", "press middle 0 1,1"},
+        {"SGR drag", "\x1b[<32;13;5M", "drag left 0 13,5"},
+        {"SGR wheel up and down", "\x1b[<64;40;9M\x1b[<65;40;9M", "wheel-up none 0 40,9] [wheel-down none 0 40,9"},
+        {"Shift, Alt and Ctrl", "\x1b[<28;3;4M", "press left 7 3,4"},
+        {"Ctrl with the wheel", "\x1b[<81;3;4M", "wheel-down none 4 3,4"},
+        {"cells past 223 (no limit in SGR)", "\x1b[<0;300;200M", "press left 0 300,200"},
+        {"X10 press (the button byte is a Space)", "\x1b[M !!", "press left 0 1,1"},
+        {"X10 release does not say which", "\x1b[M#+%", "release none 0 11,5"},
+        {"X10 wheel down", "\x1b[Ma\x30\x29", "wheel-down none 0 16,9"},
+        {"X10 cells that look like UTF-8", "\x1b[M\x20\xc3\xa9", "press left 0 163,137"},
+        {"X10 cells that look like meta keys", "\x1b[M\x22\xff\xb1", "press right 0 223,145"},
+        {"X10 Ctrl+drag", "\x1b[MP\x21\x21", "drag left 4 1,1"},
+        // What the program has no use for, and what no terminal sends.
+        {"horizontal wheel", "\x1b[<66;3;4M", ""},
+        {"buttons past the third", "\x1b[<128;3;4M", ""},
+        {"motion with no button", "\x1b[<35;3;4M", ""},
+        {"a release of the wheel", "\x1b[<64;3;4m", ""},
+        {"SGR cell 0", "\x1b[<0;0;4M", ""},
+        {"SGR with a part left out", "\x1b[<0;;4M", ""},
+        {"SGR with two numbers", "\x1b[<0;4M", ""},
+        {"SGR with four numbers", "\x1b[<0;4;4;4M", ""},
+        {"SGR with an intermediate", "\x1b[<0;4;4 M", ""},
+        {"SGR with another final", "\x1b[<0;4;4X", ""},
+        {"X10 cell 0", "\x1b[M \x20\x21", ""},
+        {"urxvt's form", "\x1b[32;12;5M", ""},
+        {"focus in", "\x1b[I", ""},
+        {"focus out", "\x1b[O", ""},
+        {"Alt in front of a report", "\x1b\x1b[M !!", ""},
+    };
+    for (const MouseCase& c : table) {
+        const std::string want = (c.want.empty() ? "" : "[" + c.want + "] ") + a;
+        EXPECT_EQ(MouseDecoding(c.bytes + "a", false), want) << c.what;
+        EXPECT_EQ(MouseDecoding(c.bytes + "a", true), want) << c.what << ", a byte at a time";
+    }
+    ExpectTimed({{"X10 cut by the Esc wait", {{"\x1b[M", 0}, {" !", 50}, {"!a", 100}}, 20,
+                  {key::Mouse, KeyCodeForChar('a')}}});
+    ExpectTimed({{"SGR cut by the Esc wait", {{"\x1b[<0;1", 0}, {"2;5", 50}, {"Ma", 100}}, 20,
+                  {key::Mouse, KeyCodeForChar('a')}}});
 }
 
 TEST(TermInput, EightBitMetaKeysAreAltKeys) {

@@ -5,9 +5,9 @@
 # then fg -- must leave the pane back at the shell with nothing of the
 # program on it and the terminal as it was found: the modes (stty -g), the
 # alternate screen, cursor visibility, keypad and mouse modes (as tmux
-# reports them), keypad transmit, bracketed paste and metaSendsEscape (read
-# from everything the pane was sent), and no typed-ahead input left for the
-# shell. Two more
+# reports them), keypad transmit, bracketed paste, metaSendsEscape and the
+# mouse tracking that was on while the program ran (read from everything
+# the pane was sent), and no typed-ahead input left for the shell. Two more
 # rows run in a pane too small for the program: keys typed there must do
 # nothing, and making the pane large enough shows the screen before any key
 # is taken.
@@ -161,7 +161,7 @@ head -c 100 "$configdir/CONFIG.VP" >"$scratch/shortconfig/CONFIG.VP"
 # read (taken without waiting for more), and a mark that ends the run.
 cat >"$state/run.sh" <<EOF
 name=\$1
-unset NO_COLOR COLORTERM DAXOR_ESC_DELAY
+unset NO_COLOR COLORTERM DAXOR_ESC_DELAY DAXOR_MOUSE
 . $(shq "$envfile")
 [ -f $(shq "$state")/\$name.env ] && . $(shq "$state")/\$name.env
 cd $(shq "$work") || exit 1
@@ -274,6 +274,11 @@ check_restored() {
     else
         fail "$name: metaSendsEscape and bracketed paste were never switched on"
     fi
+    if perl -0777 -ne 'exit !(/RUN-BEGIN \Q'"$name"'\E.*\e\[\?1000h\e\[\?1006h.*RUN-END \Q'"$name"'\E/s)' "$raw"; then
+        pass "$name: mouse tracking (1000, SGR 1006) was on while it ran"
+    else
+        fail "$name: mouse tracking was never switched on"
+    fi
     if perl -0777 -ne 'exit !(/RUN-BEGIN \Q'"$name"'\E.*\e\[\?1h\e=.*RUN-END \Q'"$name"'\E/s)' "$raw"; then
         pass "$name: keypad transmit (smkx) was on while it ran"
     else
@@ -373,11 +378,11 @@ if start suspend; then
     # The shell waits for run.sh, not for the program, so it may print its
     # "Stopped" before the program has left the alternate screen; what
     # counts is that the program is stopped and has restored the pane.
-    if wait_for 'program_stopped suspend && ! pane_shows "DAXOR v1.0" && ! alternate_on && mode_is "" 2004=l && mode_is "" 1036=l && mode_is "" keypad=l && mode_is "" 1=l' 50; then
-        pass "suspend: Ctrl+Z gives the shell back with bracketed paste, metaSendsEscape and keypad transmit off"
+    if wait_for 'program_stopped suspend && ! pane_shows "DAXOR v1.0" && ! alternate_on && mode_is "" 2004=l && mode_is "" 1036=l && mode_is "" keypad=l && mode_is "" 1=l && mode_is "" 1000=l && mode_is "" 1006=l && [ "$(tm display-message -p -t t "#{mouse_any_flag}")" = 0 ]' 50; then
+        pass "suspend: Ctrl+Z gives the shell back with bracketed paste, metaSendsEscape, keypad transmit and mouse tracking off"
         # Typed at the shell prompt, so the shell must echo it: raw mode is off.
         tm send-keys -t t "fg" Enter
-        if wait_for 'pane_shows "DAXOR v1.0" && alternate_on && mode_is "" 2004=h && mode_is "" 1036=h && mode_is "" keypad=h && mode_is "" 1=h' 50; then
+        if wait_for 'pane_shows "DAXOR v1.0" && alternate_on && mode_is "" 2004=h && mode_is "" 1036=h && mode_is "" keypad=h && mode_is "" 1=h && mode_is "" 1000=h && mode_is "" 1006=h' 50; then
             pass "suspend: fg redraws the program's screen and sets its modes again"
         else
             fail "suspend: the screen or the modes did not come back after fg"

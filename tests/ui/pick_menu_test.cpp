@@ -125,6 +125,39 @@ const MenuCase kMenuCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Keys, PickMenuKeys, ::testing::ValuesIn(kMenuCases));
 
+// A click on an item picks it at once, as Enter does; the wheel moves the
+// highlight as Up and Down do; a click beside the items, another button or
+// a release does nothing.
+TEST_F(PickMenuTest, AClickPicksAnItemAndTheWheelMovesTheHighlight) {
+    const int row2 = kFirstRow + 2;  // item 2's screen row
+    const struct {
+        const char* name;
+        std::vector<KeyBatch> script;  // the menu must return on the last batch
+        uint8_t result;
+        int highlighted;
+    } cases[] = {
+        {"click on item 2", {Click(kCol + 1, row2)}, 2, 2},
+        {"on its last cell", {Click(kCol + 3, row2 + 1)}, 3, 3},
+        {"a cell past its text", {Click(kCol + 4, row2), Typed({key::Enter})[0]}, 1, 1},
+        {"left of the items", {Click(kCol, row2), Typed({key::Enter})[0]}, 1, 1},
+        {"the right button", {MouseBatch(MouseKind::Press, kCol + 1, row2, MouseButton::Right), Typed({key::Enter})[0]}, 1, 1},
+        {"a release", {MouseBatch(MouseKind::Release, kCol + 1, row2), Typed({key::Enter})[0]}, 1, 1},
+        {"wheel down", {Wheel(true, 1, 1), Typed({key::Enter})[0]}, 2, 2},
+        {"wheel up wraps", {Wheel(false, 1, 1), Typed({key::Enter})[0]}, 3, 3},
+        {"wheel, then Esc", {Wheel(true, 1, 1), Typed({key::Esc})[0]}, 0, 2},
+    };
+    for (const auto& c : cases) {
+        const MenuRec menu = ThreeItems(false, false);
+        StartHeadlessBackend(c.script);
+        uint8_t selection = 1;
+        PickMenu(menu, selection, true);
+        EXPECT_EQ(selection, c.result) << c.name;
+        EXPECT_EQ(HighlightedItems(menu), std::vector<int>{c.highlighted}) << c.name << ScreenDump();
+        EXPECT_EQ(HeadlessFrames().size(), c.script.size()) << c.name;
+        StopHeadlessBackend();
+    }
+}
+
 TEST_F(PickMenuTest, DrawsItemsAsStoredAtTheirZeroBasedPositionsAndNothingElse) {
     MenuRec menu = ThreeItems(false, false);
     menu.itemCols[2] = 0;

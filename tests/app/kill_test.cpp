@@ -1136,21 +1136,40 @@ protected:
         const uint64_t seed = RunSeed();
         std::mt19937_64 rng(seed);
         int inside = 0;  // killed after the command's first change in the data directory
-        for (int run = 1; run <= kRuns; ++run) {
-            const double stretch = (run - 1 + std::uniform_real_distribution<double>(0, 1)(rng)) / kRuns;
-            const auto delay = std::chrono::microseconds(static_cast<int64_t>(stretch * static_cast<double>(whole.count())));
-            const std::string name = "run " + std::to_string(run) + " (kill " + std::to_string(delay.count()) + " us after the start, " +
-                                     what + " takes " + std::to_string(whole.count()) + " us, " + SeedNote(seed) + ")";
+        // The latest kill that found the data directory untouched and the
+        // earliest that found the command ended: its write-back lies between.
+        int64_t untouched = 0, ended = whole.count();
+        const auto killAt = [&](int64_t us, const std::string& run) {
+            const std::string name = run + " (kill " + std::to_string(us) + " us after the start, " + what + " takes " +
+                                     std::to_string(whole.count()) + " us, " + SeedNote(seed) + ")";
             Afresh();
             FileWatch dir;
             ASSERT_TRUE(Watch(dir, board.spec.dataDir, kDirectoryChanges));
             CommandRun command;
             Start(command);
-            std::this_thread::sleep_for(delay);
+            std::this_thread::sleep_for(std::chrono::microseconds(us));
             KillCommand(command);
-            ASSERT_TRUE(HowItEnded(command) == "killed by signal 9" || HowItEnded(command) == "exit 0") << name << ": " << HowItEnded(command);
-            if (HowItEnded(command) == "killed by signal 9" && SawChange(dir)) ++inside;
+            const std::string how = HowItEnded(command);
+            ASSERT_TRUE(how == "killed by signal 9" || how == "exit 0") << name << ": " << how;
+            const bool changed = SawChange(dir);
+            if (how == "killed by signal 9" && changed) ++inside;
+            if (how == "killed by signal 9" && !changed) untouched = std::max(untouched, us);
+            if (how == "exit 0") ended = std::min(ended, us);
             Judge(name, command);
+        };
+        for (int run = 1; run <= kRuns; ++run) {
+            const double stretch = (run - 1 + std::uniform_real_distribution<double>(0, 1)(rng)) / kRuns;
+            killAt(static_cast<int64_t>(stretch * static_cast<double>(whole.count())), "run " + std::to_string(run));
+            if (HasFatalFailure()) return;
+        }
+        // A busy machine stretches some runs and not others, and the
+        // write-back is a small part of the whole: where no kill fell inside
+        // it, more runs try the moments between the last that came too early
+        // and the first that came too late.
+        for (int extra = 1; inside == 0 && extra <= kRuns; ++extra) {
+            const int64_t from = std::min(untouched, ended), to = std::max(untouched, ended);
+            killAt(std::uniform_int_distribution<int64_t>(from, to)(rng), "extra run " + std::to_string(extra));
+            if (HasFatalFailure()) return;
         }
         EXPECT_TRUE(failures.empty()) << "runs that lost a board or left a pair of files that do not belong together (" << SummaryOf(states)
                                       << "):\n"

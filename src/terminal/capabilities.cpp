@@ -19,6 +19,9 @@
 //   TMUX set), for elsewhere 0 is a blinking block (xterm, rxvt-unicode,
 //   qterminal); else terminfo's Se; else CSI 2 SP q, the steady block most
 //   terminals start with. The same shape is the program's "normal" cursor.
+// - Runs of blanks: erased with ECH where terminfo has ech in its usual
+//   form; in coloured renderings only where it has bce as well, since
+//   without it erased cells take the default background.
 // - Keys: smkx at entry and rmkx on the way out, since terminfo's key
 //   strings are those of keypad-transmit mode; the normal-mode forms are
 //   decoded as well, for a terminal that ignores smkx or is left in normal
@@ -61,7 +64,11 @@ constexpr NamedKey kTerminfoKeys[] = {
     {"kbs", key::Backspace}, {"kcbt", key::BackTab},
 };
 
-constexpr const char* kOtherStrings[] = {"cup", "Ss", "Se", "smcup", "rmcup", "smkx", "rmkx"};
+constexpr const char* kOtherStrings[] = {"cup", "Ss", "Se", "smcup", "rmcup", "smkx", "rmkx", "ech"};
+
+// The one form of ech the writer sends; an entry with another (none of the
+// emulators has one) gets spaces instead.
+constexpr const char* kEchForm = "\x1b[%p1%dX";
 
 // Padding ($<5>, $<2*/>) is for real terminals' delays, which no terminal
 // emulator needs.
@@ -142,6 +149,8 @@ TerminalSetup DetectTerminal(const TermEnv& env, const TerminfoSnapshot& ti, int
                           (!Cap(ti, "Ss").empty() || StartsWith(term, "xterm") || StartsWith(term, "tmux") ||
                            StartsWith(term, "rxvt") || StartsWith(term, "alacritty") || StartsWith(term, "kitty") ||
                            StartsWith(term, "foot") || env.vteVersion || env.konsoleVersion || env.insideTmux);
+    s.caps.eraseChars = Cap(ti, "ech") == kEchForm;
+    s.caps.backColourErase = ti.found && ti.backColourErase;
     if (s.caps.cursorShapes) {
         s.caps.cursorShapeReset = CursorShapeRestore(env, ti, answeredStyle);
         s.startQuery = kCursorStyleQuery;
@@ -207,6 +216,7 @@ TerminfoSnapshot LoadTerminfo(const std::string& term, int fd) {
     };
     for (const NamedKey& k : kTerminfoKeys) take(k.cap);
     for (const char* name : kOtherStrings) take(name);
+    ti.backColourErase = tigetflag("bce") > 0;
     ti.colours = tigetnum("colors");
     ti.rowCount = tigetnum("lines");
     ti.colCount = tigetnum("cols");

@@ -98,6 +98,28 @@ TEST(TermCaps, DecisionsFollowTheEnvironmentAndTerminfo) {
     }
 }
 
+// ECH only where the entry has ech in the form the writer sends; bce as
+// the entry says, since without it an erase leaves the default background.
+TEST(TermCaps, ErasingFollowsTerminfo) {
+    struct Row {
+        const char* term;
+        bool ech, bce;
+    };
+    const Row rows[] = {{"xterm-256color", true, true}, {"linux", true, true}, {"st-256color", true, true},
+                        {"screen", false, false},       {"tmux-256color", false, false}, {"vt100", false, false},
+                        {"no-such-terminal", false, false}};
+    for (const Row& row : rows) {
+        const TerminalSetup s = DetectTerminal(EnvFor(row.term), Snapshot(row.term));
+        EXPECT_EQ(s.caps.eraseChars, row.ech) << row.term;
+        EXPECT_EQ(s.caps.backColourErase, row.bce) << row.term;
+    }
+    TerminfoSnapshot odd = Snapshot("xterm-256color");
+    odd.strings["ech"] = "\x1b[%p1%d;1X";
+    EXPECT_FALSE(DetectTerminal(EnvFor("xterm-256color"), odd).caps.eraseChars);
+    odd.strings["ech"] = "\x1b[%p1%dX$<2>";  // padding is no other form
+    EXPECT_TRUE(DetectTerminal(EnvFor("xterm-256color"), odd).caps.eraseChars);
+}
+
 // F1 and F10 as each terminal's entry names them reach the program as the
 // PC's F1 and F10, and so does every other key terminfo names.
 TEST(TermCaps, TerminfoKeysDecodeThroughTheKeyTable) {

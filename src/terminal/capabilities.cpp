@@ -7,18 +7,18 @@
 //   starting with xterm, rxvt or tmux, give the 16 ANSI colours; 8 (linux,
 //   screen, ...) give 8; an unknown terminal type is taken as 8 colours;
 //   fewer colours give monochrome.
-// - Cursor shapes (DECSCUSR): when terminfo has Ss, or TERM starts with
-//   xterm, tmux, rxvt, alacritty, kitty or foot, or VTE_VERSION,
-//   KONSOLE_VERSION or TMUX is set (tmux passes the shape on to the terminal
-//   it runs in, whatever TERM it gives its panes). GNU screen drops them, so
-//   TERM=screen* outside tmux gets none. TERM=linux uses the console's own
-//   cursor sequences.
-// - The cursor the way out leaves: the style the terminal reported at start
-//   (xterm answers the question, tmux and many others do not); else CSI 0
-//   SP q where 0 is the user's own setting (VTE_VERSION, KONSOLE_VERSION or
-//   TMUX set), for elsewhere 0 is a blinking block (xterm, rxvt-unicode,
-//   qterminal); else terminfo's Se; else CSI 2 SP q, the steady block most
-//   terminals start with. The same shape is the program's "normal" cursor.
+// - Cursor shapes (DECSCUSR): asked for at start when terminfo has Ss, or
+//   TERM starts with xterm, tmux, rxvt, alacritty, kitty or foot, or
+//   VTE_VERSION, KONSOLE_VERSION or TMUX is set (tmux passes the shape on to
+//   the terminal it runs in, whatever TERM it gives its panes). GNU screen
+//   drops them, so TERM=screen* outside tmux is not asked. TERM=linux uses
+//   the console's own cursor sequences.
+// - The shape is changed only where the terminal reported the style it
+//   shows (xterm does; rxvt-unicode, st, konsole and qterminal do not), and
+//   the way out gives back exactly that style. Where it did not say, neither
+//   terminfo's Se nor CSI 0 SP q is the user's own choice on every terminal
+//   (both are a block on several), so the cursor keeps the terminal's shape
+//   throughout and the way out sends none.
 // - Runs of blanks: erased with ECH where terminfo has ech in its usual
 //   form; in coloured renderings only where it has bce as well, since
 //   without it erased cells take the default background.
@@ -125,17 +125,6 @@ std::string EnvText(const char* name) {
     return v ? v : "";
 }
 
-std::string CursorShapeRestore(const TermEnv& env, const TerminfoSnapshot& ti, int answeredStyle) {
-    if (answeredStyle >= 0) return "\x1b[" + std::to_string(answeredStyle) + " q";
-    // Here 0 is the shape the user chose in the terminal's (or tmux's)
-    // settings; elsewhere it is a blinking block.
-    if (env.vteVersion || env.konsoleVersion || env.insideTmux) return "\x1b[0 q";
-    const std::string se = Cap(ti, "Se");
-    if (!se.empty()) return se;
-    // A steady block: what xterm and rxvt show unless told otherwise.
-    return "\x1b[2 q";
-}
-
 }  // namespace
 
 TerminalSetup DetectTerminal(const TermEnv& env, const TerminfoSnapshot& ti, int answeredStyle) {
@@ -145,16 +134,19 @@ TerminalSetup DetectTerminal(const TermEnv& env, const TerminfoSnapshot& ti, int
     s.caps.linuxConsole = env.term == "linux";
     s.caps.depth = DepthFor(env, ti, s.caps.linuxConsole);
     const std::string& term = env.term;
-    s.caps.cursorShapes = !s.caps.linuxConsole &&
-                          (!Cap(ti, "Ss").empty() || StartsWith(term, "xterm") || StartsWith(term, "tmux") ||
-                           StartsWith(term, "rxvt") || StartsWith(term, "alacritty") || StartsWith(term, "kitty") ||
-                           StartsWith(term, "foot") || env.vteVersion || env.konsoleVersion || env.insideTmux);
+    const bool mayTakeShapes =
+        !s.caps.linuxConsole &&
+        (!Cap(ti, "Ss").empty() || StartsWith(term, "xterm") || StartsWith(term, "tmux") ||
+         StartsWith(term, "rxvt") || StartsWith(term, "alacritty") || StartsWith(term, "kitty") ||
+         StartsWith(term, "foot") || env.vteVersion || env.konsoleVersion || env.insideTmux);
+    if (mayTakeShapes) s.startQuery = kCursorStyleQuery;
+    // Only a style the terminal reported can be given back; a shape set
+    // without that would outlast the program (Se and CSI 0 SP q give a block
+    // where the user had a bar), so then the shape is not touched at all.
+    s.caps.cursorShapes = mayTakeShapes && answeredStyle >= 0;
+    if (s.caps.cursorShapes) s.caps.cursorShapeReset = "\x1b[" + std::to_string(answeredStyle) + " q";
     s.caps.eraseChars = Cap(ti, "ech") == kEchForm;
     s.caps.backColourErase = ti.found && ti.backColourErase;
-    if (s.caps.cursorShapes) {
-        s.caps.cursorShapeReset = CursorShapeRestore(env, ti, answeredStyle);
-        s.startQuery = kCursorStyleQuery;
-    }
 
     for (const NamedKey& k : kTerminfoKeys) {
         std::string seq = Cap(ti, k.cap);

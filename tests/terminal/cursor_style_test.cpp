@@ -104,26 +104,15 @@ struct Session {
     }
 };
 
-// The last DECSCUSR sequence (CSI n SP q) in the bytes.
-std::string LastCursorShape(const std::string& bytes) {
-    std::string last;
+// Every DECSCUSR sequence (CSI n SP q) in the bytes, in order.
+std::vector<std::string> CursorShapes(const std::string& bytes) {
+    std::vector<std::string> out;
     for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
         size_t i = at + 2;
         while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') ++i;
-        if (bytes.compare(i, 2, " q") == 0) last = bytes.substr(at, i + 2 - at);
+        if (bytes.compare(i, 2, " q") == 0) out.push_back(bytes.substr(at, i + 2 - at));
     }
-    return last;
-}
-
-// Every DECSCUSR sequence (CSI n SP q) in the bytes.
-size_t CursorShapeCount(const std::string& bytes) {
-    size_t n = 0;
-    for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
-        size_t i = at + 2;
-        while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') ++i;
-        if (bytes.compare(i, 2, " q") == 0) ++n;
-    }
-    return n;
+    return out;
 }
 
 // A session through the area editor, with Ins switching the field between
@@ -173,11 +162,12 @@ TEST(CursorStyle, TheWayOutGivesBackTheStyleTheTerminalReported) {
         EXPECT_TRUE(WIFEXITED(program.status) && WEXITSTATUS(program.status) == 0);
         EXPECT_EQ(program.out.find(kQuery, asked), std::string::npos) << "asked twice";
         const std::string tail = program.out.substr(program.out.size() > 120 ? program.out.size() - 120 : 0);
+        const std::vector<std::string> shapes = CursorShapes(program.out);
         if (*c.shape) {
-            EXPECT_GE(CursorShapeCount(program.out), 2u) << "the field's shapes were not shown";
-            EXPECT_EQ(LastCursorShape(program.out), c.shape) << testing::PrintToString(tail);
+            EXPECT_GE(shapes.size(), 2u) << "the field's shapes were not shown";
+            EXPECT_EQ(shapes.empty() ? "" : shapes.back(), c.shape) << testing::PrintToString(tail);
         } else {
-            EXPECT_EQ(CursorShapeCount(program.out), 0u) << testing::PrintToString(program.out);
+            EXPECT_EQ(shapes, std::vector<std::string>{}) << testing::PrintToString(program.out);
         }
     }
 }

@@ -114,6 +114,7 @@ std::vector<size_t> FrameBytes(const std::vector<std::vector<uint8_t>>& frames, 
     TermCaps caps;
     caps.depth = depth;
     caps.cursorShapes = true;
+    caps.eraseChars = caps.backColourErase = true;  // ech and bce, as xterm's and the console's entries have
     OutputState st;
     InvalidateOutput(st, 25, 80);
     std::vector<size_t> out;
@@ -129,6 +130,7 @@ double FullFrameMicroseconds(const std::vector<uint8_t>& grid, ColorDepth depth,
     TermCaps caps;
     caps.depth = depth;
     caps.cursorShapes = true;
+    caps.eraseChars = caps.backColourErase = true;
     OutputState st;
     std::string out;
     out.reserve(1 << 16);

@@ -128,6 +128,12 @@ void OpenTheWorkCopy() {
     }
 }
 
+// What the lower list box says on the first screen in a terminal that
+// keeps F10 for its menu (40 cells at most). A note of kept edits, set
+// later, takes its place: that one the sysop could not find out otherwise.
+constexpr std::string_view kF10TakenNote = "Terminal may keep F10: use Alt+0 instead";
+static_assert(kF10TakenNote.size() <= 40);
+
 // What the lower list box says on the first screen when edits were kept
 // for a reason the sysop would not guess (40 cells at most).
 constexpr std::string_view kKeptEditsNote = "Earlier edits kept as FAREAS.DAX.prev";
@@ -242,6 +248,7 @@ void StartUp() {
     ReadConfig();
     LockTheBoard();
     CheckAreaFile();
+    if (TerminalMayTakeF10()) NoteInLowerBox(std::string(kF10TakenNote));
     OpenTheWorkCopy();
     if (!ResumeUnfinishedUpdate()) StartTheSession();
     PlanWriteBack();

@@ -13,6 +13,7 @@
 #include "platform/session_lock.h"
 #include "platform/shown_text.h"
 #include "terminal/cp437.h"
+#include "terminal/emulator_env.h"
 #include "terminal/terminal.h"
 
 namespace {
@@ -28,6 +29,7 @@ constexpr auto kFrameInterval = std::chrono::milliseconds(33);
 
 std::vector<KeyBatch> script;
 size_t nextBatch = 0;
+bool headlessF10Taken = false;
 std::vector<std::vector<uint8_t>> frames;
 std::vector<std::vector<uint8_t>> presentedFrames;
 int bells = 0;
@@ -106,6 +108,13 @@ void StopHeadlessBackend() {
 }
 
 bool HeadlessActive() { return active == Backend::Headless; }
+
+bool TerminalMayTakeF10() {
+    if (active == Backend::Headless) return headlessF10Taken;
+    return active == Backend::Terminal && EmulatorMayTakeF10(ReadEmulatorEnv());
+}
+
+void SetHeadlessF10Taken(bool taken) { headlessF10Taken = taken; }
 const std::vector<std::vector<uint8_t>>& HeadlessFrames() { return frames; }
 const std::vector<std::vector<uint8_t>>& HeadlessPresentedFrames() { return presentedFrames; }
 int HeadlessBellCount() { return bells; }

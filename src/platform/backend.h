@@ -23,6 +23,13 @@ void PresentScreen();
 // that an operation redrawing a bar for every record is never held up.
 void PresentScreenIfDue();
 
+// Whether the terminal emulator may keep F10 (and F1) for itself by
+// default, so that the sysop should hear of Alt+0 (and Alt+1). Headless it
+// is what SetHeadlessF10Taken last said (false unless told), so that the
+// environment the tests run in does not change their screens.
+bool TerminalMayTakeF10();
+void SetHeadlessF10Taken(bool taken);
+
 // Restores the terminal and ends the program with the code. Headless, it
 // throws ProgramExit instead so that a test sees the code.
 [[noreturn]] void ExitProgram(int code);

@@ -7,18 +7,21 @@
 //   starting with xterm, rxvt or tmux, give the 16 ANSI colours; 8 (linux,
 //   screen, ...) give 8; an unknown terminal type is taken as 8 colours;
 //   fewer colours give monochrome.
-// - Cursor shapes (DECSCUSR): when terminfo has Ss, or TERM starts with
-//   xterm, tmux, rxvt, alacritty, kitty or foot, or VTE_VERSION,
-//   KONSOLE_VERSION or TMUX is set (tmux passes the shape on to the terminal
-//   it runs in, whatever TERM it gives its panes). GNU screen drops them, so
-//   TERM=screen* outside tmux gets none. TERM=linux uses the console's own
-//   cursor sequences.
-// - The cursor the way out leaves: the style the terminal reported at start
-//   (xterm answers the question, tmux and many others do not); else CSI 0
-//   SP q where 0 is the user's own setting (VTE_VERSION, KONSOLE_VERSION or
-//   TMUX set), for elsewhere 0 is a blinking block (xterm, rxvt-unicode,
-//   qterminal); else terminfo's Se; else CSI 2 SP q, the steady block most
-//   terminals start with. The same shape is the program's "normal" cursor.
+// - Cursor shapes (DECSCUSR): asked for at start when terminfo has Ss, or
+//   TERM starts with xterm, tmux, rxvt, alacritty, kitty or foot, or
+//   VTE_VERSION, KONSOLE_VERSION or TMUX is set (tmux passes the shape on to
+//   the terminal it runs in, whatever TERM it gives its panes). GNU screen
+//   drops them, so TERM=screen* outside tmux is not asked. TERM=linux uses
+//   the console's own cursor sequences.
+// - The shape is changed only where the terminal reported the style it
+//   shows (xterm does; rxvt-unicode, st, konsole and qterminal do not), and
+//   the way out gives back exactly that style. Where it did not say, neither
+//   terminfo's Se nor CSI 0 SP q is the user's own choice on every terminal
+//   (both are a block on several), so the cursor keeps the terminal's shape
+//   throughout and the way out sends none.
+// - Runs of blanks: erased with ECH where terminfo has ech in its usual
+//   form; in coloured renderings only where it has bce as well, since
+//   without it erased cells take the default background.
 // - Keys: smkx at entry and rmkx on the way out, since terminfo's key
 //   strings are those of keypad-transmit mode; the normal-mode forms are
 //   decoded as well, for a terminal that ignores smkx or is left in normal
@@ -70,7 +73,11 @@ constexpr NamedKey kTerminfoKeys[] = {
     {"kbs", key::Backspace}, {"kcbt", key::BackTab},
 };
 
-constexpr const char* kOtherStrings[] = {"cup", "Ss", "Se", "smcup", "rmcup", "smkx", "rmkx", "kmous"};
+constexpr const char* kOtherStrings[] = {"cup", "Ss", "Se", "smcup", "rmcup", "smkx", "rmkx", "kmous", "ech"};
+
+// The one form of ech the writer sends; an entry with another (none of the
+// emulators has one) gets spaces instead.
+constexpr const char* kEchForm = "\x1b[%p1%dX";
 
 // Padding ($<5>, $<2*/>) is for real terminals' delays, which no terminal
 // emulator needs.
@@ -141,17 +148,6 @@ std::string EnvText(const char* name) {
     return v ? v : "";
 }
 
-std::string CursorShapeRestore(const TermEnv& env, const TerminfoSnapshot& ti, int answeredStyle) {
-    if (answeredStyle >= 0) return "\x1b[" + std::to_string(answeredStyle) + " q";
-    // Here 0 is the shape the user chose in the terminal's (or tmux's)
-    // settings; elsewhere it is a blinking block.
-    if (env.vteVersion || env.konsoleVersion || env.insideTmux) return "\x1b[0 q";
-    const std::string se = Cap(ti, "Se");
-    if (!se.empty()) return se;
-    // A steady block: what xterm and rxvt show unless told otherwise.
-    return "\x1b[2 q";
-}
-
 }  // namespace
 
 TerminalSetup DetectTerminal(const TermEnv& env, const TerminfoSnapshot& ti, int answeredStyle) {
@@ -160,11 +156,15 @@ TerminalSetup DetectTerminal(const TermEnv& env, const TerminfoSnapshot& ti, int
 
     s.caps.linuxConsole = env.term == "linux";
     s.caps.depth = DepthFor(env, ti, s.caps.linuxConsole);
-    s.caps.cursorShapes = !s.caps.linuxConsole && (!Cap(ti, "Ss").empty() || XtermKin(env));
-    if (s.caps.cursorShapes) {
-        s.caps.cursorShapeReset = CursorShapeRestore(env, ti, answeredStyle);
-        s.startQuery = kCursorStyleQuery;
-    }
+    const bool mayTakeShapes = !s.caps.linuxConsole && (!Cap(ti, "Ss").empty() || XtermKin(env));
+    if (mayTakeShapes) s.startQuery = kCursorStyleQuery;
+    // Only a style the terminal reported can be given back; a shape set
+    // without that would outlast the program (Se and CSI 0 SP q give a block
+    // where the user had a bar), so then the shape is not touched at all.
+    s.caps.cursorShapes = mayTakeShapes && answeredStyle >= 0;
+    if (s.caps.cursorShapes) s.caps.cursorShapeReset = "\x1b[" + std::to_string(answeredStyle) + " q";
+    s.caps.eraseChars = Cap(ti, "ech") == kEchForm;
+    s.caps.backColourErase = ti.found && ti.backColourErase;
 
     for (const NamedKey& k : kTerminfoKeys) {
         std::string seq = Cap(ti, k.cap);
@@ -228,6 +228,7 @@ TerminfoSnapshot LoadTerminfo(const std::string& term, int fd) {
     };
     for (const NamedKey& k : kTerminfoKeys) take(k.cap);
     for (const char* name : kOtherStrings) take(name);
+    ti.backColourErase = tigetflag("bce") > 0;
     ti.colours = tigetnum("colors");
     ti.rowCount = tigetnum("lines");
     ti.colCount = tigetnum("cols");

@@ -36,6 +36,7 @@ struct TerminfoSnapshot {
     bool found = false;                         // the database has the terminal type
     std::map<std::string, std::string> strings; // capability name -> value; absent ones left out
     int colours = -1, rowCount = -1, colCount = -1;  // -1: not given
+    bool backColourErase = false;               // the bce flag
 };
 
 struct TerminalSetup {

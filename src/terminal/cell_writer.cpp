@@ -29,6 +29,18 @@
 //   the cursor is simply at column 81 after column 80, which is taken as
 //   unknown too: the next cell is on another row anyway.
 //
+// * A run of blanks in one rendering is erased (ECH, CSI n X) rather than
+//   sent space by space when the terminal has ech and that is shorter, move
+//   back included: ECH leaves the cursor at the run's first cell. Erased
+//   cells take the current background only where terminfo says bce (else
+//   the terminal's default background, which is right only when the
+//   rendering has none), and never bold, dim or reverse (xterm and libvterm
+//   reset those in erased cells), so runs in such renderings are sent as
+//   spaces.
+//
+// * The cursor is not moved to its place when it is hidden: nobody sees it,
+//   and the next frame's first move is absolute or starts from where it is.
+//
 // * SGR only when the attribute's rendering differs from the terminal's
 //   current SGR state; then either only the parts that changed (fg, bg,
 //   bold/dim via 22, reverse via 27) or a reset followed by the full
@@ -324,6 +336,7 @@ struct Frame {
     std::string& out;
     const Palette& pal;
     const uint8_t* grid;
+    const TermCaps& caps;
     bool shortLayout;  // a 24-row terminal: grid row 24 left out
     int row, col;      // the terminal's cursor, 1-based; -1 unknown
     int styleId;       // Palette::id of the terminal's SGR state; -1 unknown
@@ -375,6 +388,19 @@ struct Frame {
             if (bytes >= moveLen) return false;
         }
         return true;
+    }
+
+    // Whether blanks in attribute a come out right when erased.
+    bool ErasesAs(uint8_t a) const {
+        const Style& st = pal.style[a];
+        return caps.eraseChars && !st.bold && !st.dim && !st.rev && (caps.backColourErase || st.bg.empty());
+    }
+
+    // Erases n cells from the cursor on in the current SGR state.
+    void Erase(int n) {
+        out += "\x1b[";
+        AppendInt(out, n);
+        out += 'X';
     }
 
     void Select(uint8_t a) {
@@ -454,6 +480,28 @@ bool ForgetWhatNoLongerHolds(OutputState& st) {
     return shortLayout;
 }
 
+bool Blank(uint8_t ch) { return Cp437ToUtf8(ch) == " "; }
+
+bool CellDiffers(const uint8_t* g, const uint8_t* s, int c) { return g[2 * c] != s[2 * c] || g[2 * c + 1] != s[2 * c + 1]; }
+
+// How many cells from column index c of a row (grid g, shown s) to erase in
+// one ECH, or 0 when sending them is as short: blanks of one rendering,
+// ending at the last that needs sending.
+int EraseRunAt(const Frame& f, const uint8_t* g, const uint8_t* s, int c, bool full) {
+    const uint8_t attr = g[2 * c + 1];
+    if (!Blank(g[2 * c]) || !f.ErasesAs(attr)) return 0;
+    const int id = f.pal.id[attr];
+    int end = c;  // one past the last cell that needs sending
+    for (int k = c; k < kScreenCols && Blank(g[2 * k]) && f.pal.id[g[2 * k + 1]] == id; ++k)
+        if (full || CellDiffers(g, s, k)) end = k + 1;
+    const int n = end - c;
+    // After the erase the cursor is still at the run's start; the cell
+    // after the run, if it is sent next, costs a move that spaces would not.
+    size_t cost = 3 + Digits(n);
+    if (end < kScreenCols && (full || CellDiffers(g, s, end))) cost += 3 + Digits(end + 1);
+    return cost < static_cast<size_t>(n) ? n : 0;
+}
+
 // Sends every cell of the grid that differs from what the terminal shows
 // (every cell for a full frame), and takes it as shown.
 void SendChangedCells(Frame& f, OutputState& st, bool full) {
@@ -465,8 +513,15 @@ void SendChangedCells(Frame& f, OutputState& st, bool full) {
         uint8_t* s = shown + r * kRowBytes;
         if (!full && std::memcmp(g, s, kRowBytes) == 0) continue;
         for (int c = 0; c < kScreenCols; ++c) {
-            if (!full && g[2 * c] == s[2 * c] && g[2 * c + 1] == s[2 * c + 1]) continue;
+            if (!full && !CellDiffers(g, s, c)) continue;
             f.MoveTo(termRow, c + 1);
+            if (const int n = EraseRunAt(f, g, s, c, full); n > 0) {
+                f.Select(g[2 * c + 1]);
+                f.Erase(n);
+                std::memcpy(s + 2 * c, g + 2 * c, 2 * n);
+                c += n - 1;
+                continue;
+            }
             f.Put(termRow, c + 1);
             s[2 * c] = g[2 * c];
             s[2 * c + 1] = g[2 * c + 1];
@@ -523,7 +578,7 @@ void AppendFrame(std::string& out, OutputState& st, const TermCaps& caps, const 
     const Palette& pal = PaletteFor(caps.depth);
     const bool full = !st.valid;
     const size_t frameStart = out.size();
-    Frame f{out, pal, grid, shortLayout, st.cursorRow, st.cursorCol, -1, -1};
+    Frame f{out, pal, grid, caps, shortLayout, st.cursorRow, st.cursorCol, -1, -1};
     if (st.sgrAttr >= 0 && st.sgrAttr < 256) {
         f.attr = st.sgrAttr;
         f.styleId = pal.id[st.sgrAttr];
@@ -547,7 +602,7 @@ void AppendFrame(std::string& out, OutputState& st, const TermCaps& caps, const 
                             out.size() - frameStart > kHideWhileDrawingBytes);
     if (hideFirst) out.insert(frameStart, kHide);
 
-    if (!(shortLayout && cursorRow == kLeftOutRow))
+    if (look != CursorLook::Hidden)
         f.MoveTo(shortLayout && cursorRow > kLeftOutRow ? cursorRow - 1 : cursorRow, cursorCol);
     SendCursorLook(out, st, caps, look, hideFirst || (st.lookKnown && st.look == CursorLook::Hidden));
 

@@ -24,6 +24,8 @@ struct TermCaps {
     bool cursorShapes = false;    // DECSCUSR (CSI n SP q) understood
     bool linuxConsole = false;    // cursor shapes through CSI ? n c instead
     std::string cursorShapeReset; // the shape the terminal had at start, or empty for CSI 0 SP q
+    bool eraseChars = false;      // ECH (CSI n X) understood: terminfo's ech
+    bool backColourErase = false; // erased cells take the current background: terminfo's bce
 };
 
 // What the terminal shows now, as far as the writer knows.

@@ -92,10 +92,35 @@ TEST(TermCaps, DecisionsFollowTheEnvironmentAndTerminfo) {
                                  " DAXOR_ESC_DELAY=" + row.escDelay;
         EXPECT_TRUE(s.canPlaceCursor) << what;
         EXPECT_EQ(static_cast<int>(s.caps.depth), static_cast<int>(row.depth)) << what;
-        EXPECT_EQ(s.caps.cursorShapes, row.cursorShapes) << what;
+        // Shapes are asked about where they may work, and used once answered.
+        EXPECT_EQ(!s.startQuery.empty(), row.cursorShapes) << what;
+        EXPECT_FALSE(s.caps.cursorShapes) << what;
+        EXPECT_EQ(DetectTerminal(env, Snapshot(row.term), 2).caps.cursorShapes, row.cursorShapes) << what;
         EXPECT_EQ(s.caps.linuxConsole, std::string(row.term) == "linux") << what;
         EXPECT_EQ(s.escDelayMs, row.escDelayMs) << what;
     }
+}
+
+// ECH only where the entry has ech in the form the writer sends; bce as
+// the entry says, since without it an erase leaves the default background.
+TEST(TermCaps, ErasingFollowsTerminfo) {
+    struct Row {
+        const char* term;
+        bool ech, bce;
+    };
+    const Row rows[] = {{"xterm-256color", true, true}, {"linux", true, true}, {"st-256color", true, true},
+                        {"screen", false, false},       {"tmux-256color", false, false}, {"vt100", false, false},
+                        {"no-such-terminal", false, false}};
+    for (const Row& row : rows) {
+        const TerminalSetup s = DetectTerminal(EnvFor(row.term), Snapshot(row.term));
+        EXPECT_EQ(s.caps.eraseChars, row.ech) << row.term;
+        EXPECT_EQ(s.caps.backColourErase, row.bce) << row.term;
+    }
+    TerminfoSnapshot odd = Snapshot("xterm-256color");
+    odd.strings["ech"] = "\x1b[%p1%d;1X";
+    EXPECT_FALSE(DetectTerminal(EnvFor("xterm-256color"), odd).caps.eraseChars);
+    odd.strings["ech"] = "\x1b[%p1%dX$<2>";  // padding is no other form
+    EXPECT_TRUE(DetectTerminal(EnvFor("xterm-256color"), odd).caps.eraseChars);
 }
 
 // F1 and F10 as each terminal's entry names them reach the program as the
@@ -193,9 +218,6 @@ std::vector<std::string> CursorShapes(const std::string& bytes) {
     return out;
 }
 
-// The way out gives back the cursor style the terminal had: the one it
-// reported, else its own setting where CSI 0 SP q means that, else Se, else
-// a steady block; never CSI 0 SP q where 0 is a blinking block.
 // Button tracking with SGR reports, on after the leftovers are off and off
 // again on the way out; only the terminals that can report, and not with
 // DAXOR_MOUSE=0. Motion tracking and the urxvt form are never asked for.
@@ -235,33 +257,36 @@ TEST(TermCaps, MouseTrackingIsOnWhereTheTerminalReports) {
     EXPECT_TRUE(DetectTerminal(env, TerminfoSnapshot{}).mouse) << "VTE without a terminfo entry";
 }
 
+// The way out gives back the cursor style the terminal reported, and only
+// that: where it did not say (rxvt-unicode, st, konsole, qterminal), no
+// shape is set in the session and none on the way out, since neither Se nor
+// CSI 0 SP q is the user's own style there.
 TEST(TermCaps, TheWayOutGivesTheCursorStyleBack) {
     struct Row {
         const char* term;
         bool vte, konsole, tmux;
         int answered;       // the style the terminal reported, -1 none
+        bool asks;          // the question is put at start
         const char* shape;  // what the way out sends, "" nothing
     };
     const Row rows[] = {
-        {"xterm-256color", false, false, false, 2, "\x1b[2 q"},
-        {"xterm-256color", false, false, false, 1, "\x1b[1 q"},
-        {"xterm-256color", false, false, false, 0, "\x1b[0 q"},
-        {"xterm-256color", false, false, false, 6, "\x1b[6 q"},
-        {"xterm-256color", false, false, false, -1, "\x1b[2 q"},  // Se (qterminal: no answer)
-        {"xterm-256color", true, false, false, -1, "\x1b[0 q"},   // VTE: 0 is the profile's cursor
-        {"xterm-256color", true, false, false, 3, "\x1b[3 q"},
-        {"xterm-256color", false, true, false, -1, "\x1b[0 q"},   // konsole
-        {"vte-256color", true, false, false, -1, "\x1b[0 q"},     // not Se, a blinking block
-        {"tmux-256color", false, false, true, -1, "\x1b[0 q"},    // tmux's cursor-style option
-        {"screen", false, false, true, -1, "\x1b[0 q"},
-        {"st-256color", false, false, false, -1, "\x1b[2 q"},
-        {"rxvt-unicode", false, false, false, -1, "\x1b[2 q"},    // no Se; 0 would blink
-        {"rxvt-unicode", false, false, false, 4, "\x1b[4 q"},
-        {"alacritty", false, false, false, -1, "\x1b[0 q"},       // its Se
-        {"screen", false, false, false, 2, ""},                    // GNU screen drops shapes
-        {"linux", false, false, false, -1, ""},
-        {"vt100", false, false, false, -1, ""},
-        {"no-such-terminal", false, false, false, -1, ""},
+        {"xterm-256color", false, false, false, 2, true, "\x1b[2 q"},
+        {"xterm-256color", false, false, false, 0, true, "\x1b[0 q"},
+        {"xterm-256color", false, false, false, 6, true, "\x1b[6 q"},
+        {"xterm-256color", false, false, false, -1, true, ""},  // qterminal
+        {"xterm-256color", true, false, false, -1, true, ""},   // a VTE that does not say
+        {"xterm-256color", true, false, false, 3, true, "\x1b[3 q"},
+        {"xterm-256color", false, true, false, -1, true, ""},   // konsole
+        {"tmux-256color", false, false, true, 5, true, "\x1b[5 q"},
+        {"screen", false, false, true, -1, true, ""},
+        {"st-256color", false, false, false, -1, true, ""},
+        {"rxvt-unicode", false, false, false, -1, true, ""},
+        {"rxvt-unicode", false, false, false, 4, true, "\x1b[4 q"},
+        {"alacritty", false, false, false, -1, true, ""},       // not its Se either
+        {"screen", false, false, false, 2, false, ""},          // GNU screen drops shapes
+        {"linux", false, false, false, -1, false, ""},
+        {"vt100", false, false, false, -1, false, ""},
+        {"no-such-terminal", false, false, false, -1, false, ""},
     };
     for (const Row& row : rows) {
         TermEnv env = EnvFor(row.term);
@@ -274,11 +299,10 @@ TEST(TermCaps, TheWayOutGivesTheCursorStyleBack) {
                                  (row.tmux ? " TMUX" : "") + " answered " + std::to_string(row.answered);
         const std::vector<std::string> want = *row.shape ? std::vector<std::string>{row.shape} : std::vector<std::string>{};
         EXPECT_EQ(CursorShapes(s.leaveBytes), want) << what << ": " << testing::PrintToString(s.leaveBytes);
-        // The question is put wherever the shape is changed, and only there.
-        EXPECT_EQ(s.startQuery.empty(), want.empty()) << what;
-        if (!s.startQuery.empty() && !want.empty()) {
-            EXPECT_EQ(s.startQuery, "\x1bP$q q\x1b\\\x1b[c") << what;
-            // The program's normal cursor is the same shape.
+        EXPECT_EQ(s.caps.cursorShapes, !want.empty()) << what;
+        EXPECT_EQ(s.startQuery, row.asks ? "\x1bP$q q\x1b\\\x1b[c" : "") << what;
+        // The program's normal cursor is the same shape.
+        if (!want.empty()) {
             EXPECT_EQ(s.caps.cursorShapeReset, want[0]) << what;
         }
     }

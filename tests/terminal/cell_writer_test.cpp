@@ -13,7 +13,7 @@ namespace {
 // ---- a small terminal, strict about what it accepts ----
 //
 // It understands exactly the sequences the writer may send (CUP, CHA, ED 2,
-// SGR, ?25 h/l, DECSCUSR, the Linux console's ?n c) and fails the test on
+// ECH, SGR, ?25 h/l, DECSCUSR, the Linux console's ?n c) and fails the test on
 // anything else, on control bytes and on malformed UTF-8. It wraps like
 // xterm (am + xenl: writing the last column leaves the wrap pending) and
 // records a scroll, which the writer must never cause.
@@ -29,6 +29,7 @@ struct Emu {
     std::string shape;  // last shape sequence, "" none yet
     bool bold = false, dim = false, rev = false;
     std::string fg, bg;
+    bool bce = true;  // erased cells take the current background (else the default)
 
     Emu(int height, int width) : rows(height), cols(width), cells(height * width) {}
 
@@ -120,6 +121,13 @@ struct Emu {
                     c = std::min(arg(0), cols), pending = false;
                 } else if (!priv && !space && fin == 'J' && p == std::vector<int>{2}) {
                     for (auto& cell : cells) cell = {U' ', Sgr()};
+                } else if (!priv && !space && fin == 'X' && p.size() <= 1) {
+                    // As xterm erases: colours kept (the background only
+                    // with bce), bold, dim and reverse not; the cursor stays.
+                    std::string kept;
+                    if (!fg.empty()) kept = fg;
+                    if (bce && !bg.empty()) kept += (kept.empty() ? "" : ";") + bg;
+                    for (int k = c; k < c + arg(0) && k <= cols; ++k) At(r, k) = {U' ', kept};
                 } else if (!priv && !space && fin == 'm') {
                     Sgr(p);
                 } else if (priv && !space && (fin == 'h' || fin == 'l') && p == std::vector<int>{25}) {
@@ -279,6 +287,68 @@ TEST(TermOutput, ShortGapIsResentLongGapIsMoved) {
     g.Set(6, 10, 'a');
     g.Set(6, 12, 'b');
     EXPECT_EQ(Frame(st, Caps(), g), "\x1b[6;10Ha\x1b[12Gb\x1b[H");
+}
+
+// Blanks go as one ECH where that is shorter than the spaces (and the move
+// back it may cost), only where the terminal has ech, and only in
+// renderings an erase keeps: a coloured background needs bce, bold and
+// reverse never survive it.
+TEST(TermOutput, RunsOfBlanksAreErasedWhereTheyComeOutRight) {
+    TermCaps ech = Caps(ColorDepth::Color256);
+    ech.eraseChars = ech.backColourErase = true;
+    TermCaps noBce = ech;
+    noBce.backColourErase = false;
+    TermCaps mono = Caps(ColorDepth::None);
+    mono.eraseChars = true;  // no bce: the default background is what it leaves
+    struct Row {
+        const char* what;
+        const TermCaps* caps;
+        uint8_t attr;
+        int blanks;
+        bool then;        // a changed cell right after the run
+        bool erased;
+    };
+    const Row rows[] = {
+        {"long run, bce", &ech, 0x1F, 30, false, true},
+        {"short run", &ech, 0x1F, 4, false, false},
+        {"the move back eats the saving", &ech, 0x1F, 8, true, false},
+        {"worth the move back", &ech, 0x1F, 12, true, true},
+        {"coloured, no bce", &noBce, 0x1F, 30, false, false},
+        {"monochrome plain, no bce", &mono, 0x07, 30, false, true},
+        {"monochrome bold", &mono, 0x0F, 30, false, false},
+        {"monochrome reverse", &mono, 0x70, 30, false, false},
+        {"no ech", &noBce, 0x1F, 30, false, false},
+    };
+    for (const Row& row : rows) {
+        TermCaps caps = *row.caps;
+        if (std::string(row.what) == "no ech") caps.eraseChars = false;
+        Grid g('.', 0x07);
+        OutputState st;
+        InvalidateOutput(st, 25, 80);
+        Emu emu(25, 80);
+        emu.bce = caps.backColourErase;
+        emu.Feed(Frame(st, caps, g));
+        g.Text(6, 20, std::string(row.blanks, ' '), row.attr);
+        if (row.then) g.Set(6, 20 + row.blanks, 'x', row.attr);
+        const std::string out = Frame(st, caps, g, 3, 3, CursorLook::Hidden);
+        const std::string erase = "\x1b[" + std::to_string(row.blanks) + "X";
+        EXPECT_EQ(out.find(erase) != std::string::npos, row.erased) << row.what << ": " << out;
+        EXPECT_EQ(out.find(std::string(row.blanks, ' ')) == std::string::npos, row.erased) << row.what;
+        emu.Feed(out);
+        ExpectShows(emu, g, caps.depth);
+    }
+}
+
+// A hidden cursor is left where the last cell put it.
+TEST(TermOutput, HiddenCursorIsNotMoved) {
+    Grid g;
+    OutputState st = Painted(Caps(), g);
+    Frame(st, Caps(), g, 1, 1, CursorLook::Hidden);
+    g.Set(10, 37, 'x');
+    EXPECT_EQ(Frame(st, Caps(), g, 1, 1, CursorLook::Hidden), "\x1b[10;37Hx");
+    g.Set(10, 38, 'y');  // the writer still knows where the cursor is
+    EXPECT_EQ(Frame(st, Caps(), g, 20, 20, CursorLook::Hidden), "y");
+    EXPECT_EQ(Frame(st, Caps(), g, 20, 20, CursorLook::Normal), "\x1b[20;20H\x1b[?25h");
 }
 
 TEST(TermOutput, SgrOnlyWhenTheAttributeChanges) {
@@ -640,12 +710,17 @@ TEST(TermOutput, RandomFramesAlwaysShowTheGrid) {
     for (ColorDepth d : {ColorDepth::None, ColorDepth::Ansi8, ColorDepth::Ansi16,
                          ColorDepth::Color256, ColorDepth::TrueColor}) {
         for (auto [rows, cols] : sizes) {
+          // Without ech, with ech and bce, with ech alone.
+          for (int erase = 0; erase < 3; ++erase) {
             TermCaps caps = Caps(d);
             caps.cursorShapes = true;
+            caps.eraseChars = erase > 0;
+            caps.backColourErase = erase == 1;
             Grid g;
             OutputState st;
             InvalidateOutput(st, rows, cols);
             Emu emu(rows, cols);
+            emu.bce = caps.backColourErase;
             for (int frame = 0; frame < 60; ++frame) {
                 const int changes = frame % 10 == 0 ? 2000 : static_cast<int>(rng() % 40);
                 const uint8_t attrs[] = {0x07, 0x1F, 0x17, 0x4F, 0x0B, 0x43, 0x08,
@@ -654,6 +729,12 @@ TEST(TermOutput, RandomFramesAlwaysShowTheGrid) {
                     const int row = 1 + static_cast<int>(rng() % 25);
                     const int col = 1 + static_cast<int>(rng() % 80);
                     g.Set(row, col, static_cast<uint8_t>(rng() % 3 ? rng() : ' '), attrs[rng() % 8]);
+                }
+                // A run of blanks now and then, ending anywhere up to the
+                // last column, for the erase to be tried on.
+                if (frame % 3 == 0) {
+                    const int row = 1 + static_cast<int>(rng() % 25), col = 1 + static_cast<int>(rng() % 60);
+                    g.Text(row, col, std::string(1 + rng() % (81 - col), ' '), attrs[rng() % 8]);
                 }
                 const int cr = 1 + static_cast<int>(rng() % 25), cc = 1 + static_cast<int>(rng() % 80);
                 const CursorLook look = static_cast<CursorLook>(rng() % 4);
@@ -666,6 +747,7 @@ TEST(TermOutput, RandomFramesAlwaysShowTheGrid) {
                     ASSERT_EQ(emu.c, cc);
                 }
             }
+          }
         }
     }
 }

@@ -104,17 +104,21 @@ struct Session {
     }
 };
 
-// The last DECSCUSR sequence (CSI n SP q) in the bytes.
-std::string LastCursorShape(const std::string& bytes) {
-    std::string last;
+// Every DECSCUSR sequence (CSI n SP q) in the bytes, in order.
+std::vector<std::string> CursorShapes(const std::string& bytes) {
+    std::vector<std::string> out;
     for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
         size_t i = at + 2;
         while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') ++i;
-        if (bytes.compare(i, 2, " q") == 0) last = bytes.substr(at, i + 2 - at);
+        if (bytes.compare(i, 2, " q") == 0) out.push_back(bytes.substr(at, i + 2 - at));
     }
-    return last;
+    return out;
 }
 
+// A session through the area editor, with Ins switching the field between
+// its insert and overwrite shapes: a terminal that reported its style sees
+// the shapes and gets its style back at the end; one that did not is never
+// sent a shape at all, so the style the user set stays from start to end.
 TEST(CursorStyle, TheWayOutGivesBackTheStyleTheTerminalReported) {
     const std::string binary = ProgramBinary();
     ASSERT_TRUE(fs::exists(binary)) << binary;
@@ -124,13 +128,14 @@ TEST(CursorStyle, TheWayOutGivesBackTheStyleTheTerminalReported) {
 
     const struct {
         const char* what;
-        const char* answers;  // sent when the question arrives, after an Esc typed meanwhile
-        const char* shape;    // the cursor the way out leaves
+        const char* answers;  // sent when the question arrives, after an Enter typed meanwhile
+        const char* shape;    // the cursor the way out leaves, "" no shape ever
     } cases[] = {
         {"xterm: a steady underline", "\x1bP1$r4 q\x1b\\\x1b[?64;1;2;6;22c", "\x1b[4 q"},
         {"xterm: a blinking bar", "\x1bP1$r5 q\x1b\\\x1b[?64;1;2;6;22c", "\x1b[5 q"},
-        {"a terminal that does not know the question: terminfo's Se", "\x1b[?62;22c", "\x1b[2 q"},
-        {"a terminal that answers nothing: Se after the wait", "", "\x1b[2 q"},
+        {"a terminal that does not know the question", "\x1b[?62;22c", ""},
+        {"a terminal that says it does not know it", "\x1bP0$r\x1b\\\x1b[?62;22c", ""},
+        {"a terminal that answers nothing", "", ""},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -144,15 +149,26 @@ TEST(CursorStyle, TheWayOutGivesBackTheStyleTheTerminalReported) {
         ASSERT_GT(program.pid, 0);
         ASSERT_TRUE(program.ReadUntil(kQuery, 10000)) << testing::PrintToString(program.out);
         const size_t asked = program.out.find(kQuery) + kQuery.size();
-        program.Type(std::string("\x1b") + c.answers);
-        ASSERT_TRUE(program.ReadUntil("NUMBER OF AREAS", 10000)) << "no main screen";
-        // The Esc typed while the program waited asks whether to write back.
+        program.Type(std::string("\r") + c.answers);
+        // The Enter typed while the program waited opens the area editor.
+        ASSERT_TRUE(program.ReadUntil("Description  :", 10000)) << "the Enter typed during the wait was lost";
         program.ReadUntilQuiet(300);
+        for (const char* key : {"\x1b[2~", "\x1b[2~", "\x1b", "\x1b"}) {  // Ins twice, editor closes, question
+            program.Type(key);
+            program.ReadUntilQuiet(300);
+        }
         program.Type("n");
-        ASSERT_TRUE(program.Finish(10000)) << "the Esc typed during the wait was lost";
+        ASSERT_TRUE(program.Finish(10000));
         EXPECT_TRUE(WIFEXITED(program.status) && WEXITSTATUS(program.status) == 0);
         EXPECT_EQ(program.out.find(kQuery, asked), std::string::npos) << "asked twice";
-        EXPECT_EQ(LastCursorShape(program.out), c.shape) << testing::PrintToString(program.out.substr(program.out.size() > 120 ? program.out.size() - 120 : 0));
+        const std::string tail = program.out.substr(program.out.size() > 120 ? program.out.size() - 120 : 0);
+        const std::vector<std::string> shapes = CursorShapes(program.out);
+        if (*c.shape) {
+            EXPECT_GE(shapes.size(), 2u) << "the field's shapes were not shown";
+            EXPECT_EQ(shapes.empty() ? "" : shapes.back(), c.shape) << testing::PrintToString(tail);
+        } else {
+            EXPECT_EQ(shapes, std::vector<std::string>{}) << testing::PrintToString(program.out);
+        }
     }
 }
 

@@ -37,19 +37,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What the terminal back end decides for the two terminal types: the
-// 256-colour palette and DECSCUSR shapes for xterm-256color, eight colours
-// and the console's own cursor sequences for the Linux console. The
+// What the terminal back end decides for the terminal types: the
+// 256-colour palette and DECSCUSR shapes for xterm-256color, sixteen colours
+// for xterm, eight colours and the console's own cursor sequences for the
+// Linux console; all of them erase runs of blanks (ech and bce). The
 // pseudo-terminal test below holds the real program to the same choice.
 struct Profile {
     const char* term;
     TermCaps caps;
+    const char* colorTerm = nullptr;  // COLORTERM, when set
 };
 
-Profile Xterm256() {
-    Profile p{"xterm-256color", {}};
-    p.caps.depth = ColorDepth::Color256;
+Profile Xterm(const char* term, ColorDepth depth) {
+    Profile p{term, {}};
+    p.caps.depth = depth;
     p.caps.cursorShapes = true;
+    p.caps.eraseChars = p.caps.backColourErase = true;
+    return p;
+}
+
+Profile Xterm256() { return Xterm("xterm-256color", ColorDepth::Color256); }
+Profile Xterm16() { return Xterm("xterm", ColorDepth::Ansi16); }
+Profile Monochrome() { return Xterm("xterm-256color", ColorDepth::None); }
+
+Profile XtermTrueColour() {
+    Profile p = Xterm("xterm-256color", ColorDepth::TrueColor);
+    p.colorTerm = "truecolor";
     return p;
 }
 
@@ -57,13 +70,17 @@ Profile LinuxConsole() {
     Profile p{"linux", {}};
     p.caps.depth = ColorDepth::Ansi8;
     p.caps.linuxConsole = true;
+    p.caps.eraseChars = p.caps.backColourErase = true;
     return p;
 }
 
-Profile Monochrome() {
-    Profile p{"xterm-256color", {}};
-    p.caps.depth = ColorDepth::None;
-    p.caps.cursorShapes = true;
+// A terminal that erases only to its default background (ech without bce):
+// the writer must send blanks on colour as spaces. libvterm erases with the
+// current background whatever the writer assumes, so this profile shows
+// only that no screen goes wrong when ECH is limited to default grounds.
+Profile EraseWithoutBce() {
+    Profile p = Xterm256();
+    p.caps.backColourErase = false;
     return p;
 }
 
@@ -311,6 +328,24 @@ std::string CellFault(const VTermScreenCell& cell, uint8_t ch, uint8_t attr, Col
             }
             return "";
         }
+        case ColorDepth::Ansi16: {
+            // The terminal's sixteen colours, bright ones as 8-15.
+            auto ansi16 = [](int pc) { return AnsiOf(pc & 7) + (pc & 8); };
+            if (cell.attrs.bold || cell.attrs.reverse) return "bold or reverse in 16 colours";
+            if (!IsIndex(cell.fg, ansi16(fg))) return "foreground " + Describe(cell.fg);
+            if (!IsIndex(cell.bg, ansi16(bg))) return "background " + Describe(cell.bg);
+            return "";
+        }
+        case ColorDepth::TrueColor: {
+            // The VGA palette exactly.
+            auto exact = [](const VTermColor& c, const Rgb& v) {
+                return VTERM_COLOR_IS_RGB(&c) && c.rgb.red == v.r && c.rgb.green == v.g && c.rgb.blue == v.b;
+            };
+            if (cell.attrs.bold || cell.attrs.reverse) return "bold or reverse in true colour";
+            if (!exact(cell.fg, kVga[fg])) return "foreground " + Describe(cell.fg);
+            if (!exact(cell.bg, kVga[bg])) return "background " + Describe(cell.bg);
+            return "";
+        }
         default: {
             // Monochrome: the terminal's own colours with bold and reverse.
             const std::string p = ";" + AttrSgrParams(depth, attr) + ";";
@@ -394,10 +429,16 @@ TEST_P(WriterScreens, EmulatorShowsEveryScreenCellForCell) {
 
 const Case kCases[] = {
     {"Xterm256Colours", &Xterm256, 25},
+    {"Xterm16Colours", &Xterm16, 25},
+    {"XtermTrueColour", &XtermTrueColour, 25},
     {"LinuxConsole", &LinuxConsole, 25},
     {"Monochrome", &Monochrome, 25},
+    {"EraseWithoutBce", &EraseWithoutBce, 25},
     {"Xterm256ColoursOn24Rows", &Xterm256, 24},
+    {"Xterm16ColoursOn24Rows", &Xterm16, 24},
+    {"XtermTrueColourOn24Rows", &XtermTrueColour, 24},
     {"LinuxConsoleOn24Rows", &LinuxConsole, 24},
+    {"MonochromeOn24Rows", &Monochrome, 24},
 };
 
 INSTANTIATE_TEST_SUITE_P(Terminals, WriterScreens, ::testing::ValuesIn(kCases));
@@ -578,6 +619,7 @@ TEST_P(RealProgram, TerminalShowsTheProgramsScreensCellForCell) {
                                     "DAXOR_DRIVES=" + board.Drives(), "LANG=C.UTF-8"};
     if (const char* path = std::getenv("PATH")) env.push_back("PATH=" + std::string(path));
     if (profile.caps.depth == ColorDepth::None) env.push_back("NO_COLOR=1");
+    if (profile.colorTerm) env.push_back("COLORTERM=" + std::string(profile.colorTerm));
     PtyProgram program(binary, board.NewWorkDir("pty"), env, c.rows);
     ASSERT_GT(program.pid, 0);
     for (size_t k = 0; k < steps.size(); ++k) {
@@ -595,9 +637,12 @@ TEST_P(RealProgram, TerminalShowsTheProgramsScreensCellForCell) {
 
 const RealCase kRealCases[] = {
     {"Xterm256Colours", &Xterm256, 25},
+    {"Xterm16Colours", &Xterm16, 25},
+    {"XtermTrueColour", &XtermTrueColour, 25},
     {"LinuxConsole", &LinuxConsole, 25},
     {"Monochrome", &Monochrome, 25},
     {"Xterm256ColoursOn24Rows", &Xterm256, 24},
+    {"LinuxConsoleOn24Rows", &LinuxConsole, 24},
 };
 
 INSTANTIATE_TEST_SUITE_P(Terminals, RealProgram, ::testing::ValuesIn(kRealCases));

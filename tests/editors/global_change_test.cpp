@@ -235,3 +235,24 @@ TEST_F(GlobalChangeTest, LettersInTheToggleSlotsNeitherStartThePassNorCloseTheFo
 }
 
 }  // namespace
+
+namespace {
+
+// The template answers the mouse as the area editor does: a click on a
+// field's value moves the focus there, the wheel does nothing; what is
+// typed then goes into that field alone.
+TEST_F(GlobalChangeTest, AClickMovesTheFocusToTheFieldAndTheWheelDoesNothing) {
+    Make("AB");
+    std::vector<KeyBatch> keys = {Click(35, 7), Wheel(true, 35, 7), Wheel(false, 35, 9)};
+    for (const uint16_t k : {KeyCodeForChar('H'), KeyCodeForChar('D'), KeyCodeForChar('R'), key::Tab, key::F10}) keys.push_back({k});
+    StartHeadlessBackend(keys);
+    GlobalChange();
+    for (const int32_t i : {0, 1}) {
+        const AreaRecord r = At(i);
+        EXPECT_EQ(Text(r.listHeader), "HDR") << i;
+        EXPECT_EQ(Text(r.description), Text(original[static_cast<size_t>(i)].description)) << i;
+        EXPECT_EQ(Text(r.filesPath), Text(original[static_cast<size_t>(i)].filesPath)) << i;
+    }
+}
+
+}  // namespace

@@ -10,46 +10,8 @@
 # Exit 0 when all checks pass, 1 when one fails, 77 (skipped) without tmux.
 set -u
 
-daxor=${1:?usage: import_key.sh <path-to-daxor> <build-dir>}
-builddir=${2:?usage: import_key.sh <path-to-daxor> <build-dir>}
-
-if ! command -v tmux >/dev/null 2>&1; then
-    echo "import_key: tmux not installed, skipped"
-    exit 77
-fi
-daxor=$(cd "$(dirname "$daxor")" && pwd)/$(basename "$daxor")
-builder=$(cd "$builddir" && pwd)/make_sample_board
-if [ ! -x "$daxor" ] || [ ! -x "$builder" ]; then
-    echo "import_key: no program at $daxor or no builder at $builder"
-    exit 1
-fi
-
-sock="daxorimport-$$"
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/daxor-import.XXXXXX")
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
-cleanup() {
-    tm kill-server >/dev/null 2>&1
-    [ -n "${KEEP_SCRATCH:-}" ] || rm -rf "$scratch"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-failed=0
-pass() { echo "ok: $*"; }
-fail() {
-    failed=1
-    echo "FAIL: $*"
-    tm capture-pane -p -t t 2>/dev/null | sed 's/^/| /'
-}
-wait_for() {
-    local tries=${2:-100}
-    while [ "$tries" -gt 0 ]; do
-        if eval "$1"; then return 0; fi
-        sleep 0.1
-        tries=$((tries - 1))
-    done
-    return 1
-}
+. "$(dirname "$0")/lib/tmux_pane.sh"
+pane_setup import_key t "$@"
 pane_shows() { tm capture-pane -p -t t | grep -qF -- "$1"; }
 expect_shown() {
     if wait_for "pane_shows '$2'" 50; then pass "$1: \"$2\" is shown"; else fail "$1: \"$2\" is not shown"; fi

@@ -11,46 +11,8 @@
 # Exit 0 when all checks pass, 1 when one fails, 77 (skipped) without tmux.
 set -u
 
-daxor=${1:?usage: mouse_clicks.sh <path-to-daxor> <build-dir>}
-builddir=${2:?usage: mouse_clicks.sh <path-to-daxor> <build-dir>}
-
-if ! command -v tmux >/dev/null 2>&1; then
-    echo "mouse_clicks: tmux not installed, skipped"
-    exit 77
-fi
-daxor=$(cd "$(dirname "$daxor")" && pwd)/$(basename "$daxor")
-builder=$(cd "$builddir" && pwd)/make_sample_board
-if [ ! -x "$daxor" ] || [ ! -x "$builder" ]; then
-    echo "mouse_clicks: no program at $daxor or no builder at $builder"
-    exit 1
-fi
-
-sock="daxormouse-$$"
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/daxor-mouse.XXXXXX")
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
-cleanup() {
-    tm kill-server >/dev/null 2>&1
-    [ -n "${KEEP_SCRATCH:-}" ] || rm -rf "$scratch"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-failed=0
-pass() { echo "ok: $*"; }
-fail() {
-    failed=1
-    echo "FAIL: $*"
-    tm capture-pane -p -t m 2>/dev/null | sed 's/^/| /'
-}
-wait_for() {
-    local tries=${2:-50}
-    while [ "$tries" -gt 0 ]; do
-        if eval "$1"; then return 0; fi
-        sleep 0.1
-        tries=$((tries - 1))
-    done
-    return 1
-}
+. "$(dirname "$0")/lib/tmux_pane.sh"
+pane_setup mouse_clicks m "$@"
 pane() { tm capture-pane -p -t m; }
 current() { pane | grep -o 'CURRENT AREA : [0-9]*' | grep -o '[0-9]*$'; }
 flag() { tm display-message -p -t m "#{$1}"; }

@@ -11,47 +11,8 @@
 # Exit 0 when all checks pass, 1 when one fails, 77 (skipped) without tmux.
 set -u
 
-daxor=${1:?usage: path_slash.sh <path-to-daxor> <build-dir>}
-builddir=${2:?usage: path_slash.sh <path-to-daxor> <build-dir>}
-
-if ! command -v tmux >/dev/null 2>&1; then
-    echo "path_slash: tmux not installed, skipped"
-    exit 77
-fi
-daxor=$(cd "$(dirname "$daxor")" && pwd)/$(basename "$daxor")
-builder=$(cd "$builddir" && pwd)/make_sample_board
-if [ ! -x "$daxor" ] || [ ! -x "$builder" ]; then
-    echo "path_slash: no program at $daxor or no builder at $builder"
-    exit 1
-fi
-
-sock="daxorslash-$$"
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/daxor-slash.XXXXXX")
-scratch=$(cd "$scratch" && pwd -P)  # as the program names it
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
-cleanup() {
-    tm kill-server >/dev/null 2>&1
-    [ -n "${KEEP_SCRATCH:-}" ] || rm -rf "$scratch"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-failed=0
-pass() { echo "ok: $*"; }
-fail() {
-    failed=1
-    echo "FAIL: $*"
-    tm capture-pane -p -t t 2>/dev/null | sed 's/^/| /'
-}
-wait_for() {
-    local tries=${2:-100}
-    while [ "$tries" -gt 0 ]; do
-        if eval "$1"; then return 0; fi
-        sleep 0.1
-        tries=$((tries - 1))
-    done
-    return 1
-}
+. "$(dirname "$0")/lib/tmux_pane.sh"
+pane_setup path_slash t "$@"
 pane_shows() { tm capture-pane -p -t t | grep -qF -- "$1"; }
 last_row() { tm capture-pane -p -t t | tail -n 1; }
 # The text goes through a variable, not the eval's quoting: the question

@@ -44,31 +44,6 @@ struct CliRun {
     std::string err;
 };
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::vector<std::string> Split(const std::string& line, char sep) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t i = 0; i <= line.size(); ++i) {
-        if (i == line.size() || line[i] == sep) {
-            parts.push_back(line.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    return parts;
-}
-
-std::string Utf8(std::string_view cp437) {
-    std::string s;
-    for (char c : cp437) s += Cp437ToUtf8(static_cast<uint8_t>(c));
-    return s;
-}
-
 void AppendBytes(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary | std::ios::app) << bytes;
 }
@@ -152,9 +127,9 @@ TEST_F(CliTest, ListGivesEveryFieldInBothFormats) {
     ASSERT_EQ(tsv.code, 0) << tsv.err;
     ASSERT_EQ(json.code, 0) << json.err;
     EXPECT_EQ(json.err, "");
-    const auto lines = Lines(tsv.out);
+    const auto lines = TextLines(tsv.out);
     ASSERT_EQ(lines.size(), board.areas.size() + 1);
-    const auto header = Split(lines[0], '\t');
+    const auto header = SplitAt(lines[0], '\t');
     const nlohmann::json parsed = nlohmann::json::parse(json.out);
     ASSERT_TRUE(parsed.is_array());
     ASSERT_EQ(parsed.size(), board.areas.size());
@@ -162,7 +137,7 @@ TEST_F(CliTest, ListGivesEveryFieldInBothFormats) {
     for (size_t i = 0; i < board.areas.size(); ++i) {
         SCOPED_TRACE("area " + std::to_string(i));
         const AreaRecord& a = board.areas[i];
-        const auto cells = Split(lines[i + 1], '\t');
+        const auto cells = SplitAt(lines[i + 1], '\t');
         ASSERT_EQ(cells.size(), header.size());
         std::map<std::string, std::string> row;
         for (size_t c = 0; c < header.size(); ++c) row[header[c]] = cells[c];
@@ -201,7 +176,7 @@ TEST_F(CliTest, ListGivesEveryFieldInBothFormats) {
     EXPECT_EQ(parsed[3]["flags"], nlohmann::json({"Visible", "CdRom", "Host64"}));
     EXPECT_EQ(parsed[3]["cdLabel"], "DISCö");
     EXPECT_TRUE(parsed[4]["scanTypeName"].is_null());
-    EXPECT_EQ(Split(Lines(tsv.out)[5], '\t')[9], "7");
+    EXPECT_EQ(SplitAt(TextLines(tsv.out)[5], '\t')[9], "7");
 }
 
 // Every bit of the flag byte by its name, the host's own bits (the top one
@@ -228,9 +203,9 @@ TEST_F(CliTest, ListNamesEveryFlagBit) {
     const CliRun json = Run({"list", "--format=json"});
     ASSERT_EQ(tsv.code, 0) << tsv.err;
     ASSERT_EQ(json.code, 0) << json.err;
-    const auto lines = Lines(tsv.out);
+    const auto lines = TextLines(tsv.out);
     ASSERT_EQ(lines.size(), std::size(cases) + 1);
-    const auto header = Split(lines[0], '\t');
+    const auto header = SplitAt(lines[0], '\t');
     const size_t flagsColumn = static_cast<size_t>(std::find(header.begin(), header.end(), "flags") - header.begin());
     ASSERT_LT(flagsColumn, header.size());
     const nlohmann::json parsed = nlohmann::json::parse(json.out);
@@ -240,7 +215,7 @@ TEST_F(CliTest, ListNamesEveryFlagBit) {
         SCOPED_TRACE("flag byte " + std::to_string(c.flags));
         std::string joined;
         for (const std::string& name : c.names) joined += (joined.empty() ? "" : ",") + name;
-        EXPECT_EQ(Split(lines[i + 1], '\t').at(flagsColumn), joined);
+        EXPECT_EQ(SplitAt(lines[i + 1], '\t').at(flagsColumn), joined);
         EXPECT_EQ(parsed[i]["flags"], nlohmann::json(c.names));
         EXPECT_EQ(parsed[i]["flagByte"], c.flags);
     }
@@ -252,7 +227,7 @@ TEST_F(CliTest, EmptyBoardListsNoArea) {
     const CliRun json = Run({"list", "--format=json"});
     ASSERT_EQ(json.code, 0);
     EXPECT_EQ(nlohmann::json::parse(json.out), nlohmann::json::array());
-    EXPECT_EQ(Lines(Run({"list"}).out).size(), 1u);
+    EXPECT_EQ(TextLines(Run({"list"}).out).size(), 1u);
     EXPECT_EQ(Run({"check"}).code, 0);
 }
 
@@ -277,7 +252,7 @@ TEST_P(CheckProblem, IsReportedOnItsOwnLine) {
     const CliRun r = Run({"check"});
     EXPECT_EQ(r.code, kCheckFoundProblems);
     EXPECT_EQ(r.err, "");
-    const auto lines = Lines(r.out);
+    const auto lines = TextLines(r.out);
     ASSERT_EQ(lines.size(), 1u) << r.out;
     for (const auto& f : p.fragments) EXPECT_NE(lines[0].find(f), std::string::npos) << lines[0] << "\nlacks: " << f;
     EXPECT_EQ(ReadAll(board.dataDir / "FAREAS.DAT"), dat);
@@ -401,10 +376,10 @@ TEST_F(CliTest, MoreAreasThanTheLimit) {
     WriteTheBoard();
     const CliRun r = Run({"check"});
     EXPECT_EQ(r.code, kCheckFoundProblems);
-    const auto lines = Lines(r.out);
+    const auto lines = TextLines(r.out);
     ASSERT_EQ(lines.size(), 1u) << r.out.substr(0, 500);
     EXPECT_NE(lines[0].find("32001 areas, more than 32000"), std::string::npos) << lines[0];
-    EXPECT_EQ(Lines(Run({"list"}).out).size(), board.areas.size() + 1);
+    EXPECT_EQ(TextLines(Run({"list"}).out).size(), board.areas.size() + 1);
 }
 
 // A board of exactly as many areas as the tags hold is no problem.
@@ -459,7 +434,7 @@ TEST_F(CliTest, ListNamesTheLeftOverBytes) {
     AppendBytes(Dat(*this), "123");
     const CliRun r = Run({"list"});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(Lines(r.out).size(), board.areas.size() + 1);
+    EXPECT_EQ(TextLines(r.out).size(), board.areas.size() + 1);
     EXPECT_NE(r.err.find("the last 3 bytes are not a whole area record"), std::string::npos) << r.err;
 }
 
@@ -520,7 +495,7 @@ TEST_F(CliTest, Arguments) {
 // The line that starts with the label, "" when there is none; one that
 // went on beneath itself to fit 80 columns is taken whole.
 std::string LineOf(const std::string& text, const std::string& label) {
-    for (const std::string& line : Lines(Unwrapped(text))) {
+    for (const std::string& line : TextLines(Unwrapped(text))) {
         if (line.rfind(label, 0) == 0) return line;
     }
     return "";
@@ -528,7 +503,7 @@ std::string LineOf(const std::string& text, const std::string& label) {
 
 std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& start) {
     std::vector<std::string> found;
-    for (const std::string& line : Lines(Unwrapped(text))) {
+    for (const std::string& line : TextLines(Unwrapped(text))) {
         if (line.rfind(start, 0) == 0) found.push_back(line);
     }
     return found;
@@ -745,7 +720,7 @@ TEST_F(CliTest, PathsExitAsTheStartWould) {
         } else {
             EXPECT_EQ(r.err.rfind("daxor: ", 0), 0u) << r.err;
             EXPECT_NE(r.err.find(c.errPart), std::string::npos) << r.err;
-            EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+            EXPECT_EQ(TextLines(r.err).size(), 1u) << r.err;
         }
         // The start itself, on the same board: a key for the error box, or
         // Esc and No for a session that did open.
@@ -818,7 +793,7 @@ TEST_F(CliTest, PathsJudgeByTheStartsOwnRules) {
         EXPECT_EQ(start.exitCode, c.code) << start.failure;
         // The line on standard error is the start's, which may say more.
         if (c.code != 0) {
-            const std::vector<std::string> errLines = Lines(r.err);
+            const std::vector<std::string> errLines = TextLines(r.err);
             EXPECT_EQ(errLines.size(), 1u) << r.err;
             if (!errLines.empty()) {
                 EXPECT_EQ(LastFatalReport().rfind(errLines[0], 0), 0u) << LastFatalReport();
@@ -947,8 +922,8 @@ TEST_F(CliTest, LinesHoldNoControlFromTheBoardOrTheDisk) {
         SCOPED_TRACE(c.name);
         if (c.change) c.change(*this);
         const CliRun r = Run(c.args);
-        for (const std::string& line : Lines(r.out)) EXPECT_TRUE(Showable(line));
-        for (const std::string& line : Lines(r.err)) EXPECT_TRUE(Showable(line));
+        for (const std::string& line : TextLines(r.out)) EXPECT_TRUE(Showable(line));
+        for (const std::string& line : TextLines(r.err)) EXPECT_TRUE(Showable(line));
         for (const auto& part : c.outParts) EXPECT_NE(r.out.find(part), std::string::npos) << r.out << "lacks: " << part;
         for (const auto& part : c.errParts) EXPECT_NE(r.err.find(part), std::string::npos) << r.err << "lacks: " << part;
     }
@@ -1150,7 +1125,7 @@ TEST_F(CliTest, BackupsListEveryKeptCopyNewestFirst) {
     CliRun r = Run({"backups"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(Lines(r.out), (std::vector<std::string>{
+    EXPECT_EQ(TextLines(r.out), (std::vector<std::string>{
                                 (data / "FAREAS.BAK").string() + "\t2026-12-25 11:02\t6 areas\tgeneration 0",
                                 (data / "FAREAS.B01").string() +
                                     "\t2026-12-24 09:13\t3 areas and 7 bytes more (not a whole number of records)\tgeneration 1",
@@ -1167,7 +1142,7 @@ TEST_F(CliTest, BackupsListEveryKeptCopyNewestFirst) {
     r = Run({"backups"});
     fileFaults = FileFaults{};
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(Lines(r.out), (std::vector<std::string>{
+    EXPECT_EQ(TextLines(r.out), (std::vector<std::string>{
                                 (work / "FAREAS.BAK").string() + "\t2026-12-25 11:02\t4 areas\tgeneration 0",
                                 (data / "FAREAS.BAK").string() + "\t2026-12-25 11:02\t6 areas\ta copy beside the board",
                                 (work / "FAREAS.DAX.prev").string() + "\t2026-12-25 11:02\t2 areas\tprev: unsaved edits of an earlier session",
@@ -1211,17 +1186,17 @@ TEST_F(CliTest, RestorePutsTheBackupNamedBack) {
         const auto oldDat = ReadAll(board.dataDir / datName);
         std::string which = c.which;
         if (which.rfind("listed:", 0) == 0) {
-            const std::vector<std::string> lines = Lines(Run({"backups"}).out);
+            const std::vector<std::string> lines = TextLines(Run({"backups"}).out);
             const size_t n = std::stoul(which.substr(7));
             ASSERT_GT(lines.size(), n);
-            which = Split(lines[n], '\t')[0];
+            which = SplitAt(lines[n], '\t')[0];
         }
         const std::vector<AreaRecord>& restored = c.from == From::Bak ? kept.bak : c.from == From::B01 ? kept.b01 : kept.prev;
 
         const CliRun r = Run({"restore", which});
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.err, "");
-        EXPECT_EQ(Lines(r.out).size(), 1u) << r.out;
+        EXPECT_EQ(TextLines(r.out).size(), 1u) << r.out;
         EXPECT_EQ(r.out.rfind("restored ", 0), 0u) << r.out;
         EXPECT_EQ(ReadAll(board.dataDir / datName), AreaBytes(restored));
         for (const char* name : {"FAREAS.DAT", "FAREAS.IDX", "FAREAS.BAK", "FAREAS.B01"})
@@ -1322,7 +1297,7 @@ TEST_F(CliTest, RestoreRefusesWhatIsNoBackup) {
         EXPECT_EQ(r.code, kNothingRestored) << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find(c.errPart), std::string::npos) << r.err;
-        EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+        EXPECT_EQ(TextLines(r.err).size(), 1u) << r.err;
         EXPECT_TRUE(Snapshot(scratch.path) == before) << "a file of the board or the work directory changed";
     }
 }
